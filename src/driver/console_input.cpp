@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
-#include "common/sysio.h"
-#include "driver/signals.h"
-#include "listing/console.h"
+#include "driver/state.h"
+#include "platform/io.h"
 
 namespace prefscan {
+
+constinit ConsoleInputState console_input;
+
 namespace {
 
 // Bytes taken from a pipe or file per read; the few short answers of a run
@@ -16,43 +16,27 @@ namespace {
 constexpr std::size_t kInputChunk = 4096;
 
 char line[kHeldLineLength];
-
-char input[kInputChunk];
-std::size_t input_next = 0;    // first byte not yet taken
-std::size_t input_filled = 0;  // one past the last byte read
-// A carriage return ended the last line; the byte after it belongs to no
-// line. It is skipped when the next line is read, so a writer that waits
-// for the next question before sending its line feed is not waited for.
-bool skip_pending = false;
+char held[kInputChunk];
 
 enum class Next : std::uint8_t { kByte, kEnd, kFailed };
 
-// One read of standard input, retried when a signal interrupts it.
-ssize_t read_stdin(char* buffer, std::size_t size) {
-  while (true) {
-    const ssize_t n = sysio.read(STDIN_FILENO, buffer, size);
-    if (n >= 0 || errno != EINTR) return n;
-    act_on_pending_signal();
-  }
-}
-
 Next next_byte(char& c) {
-  if (input_next == input_filled) {
-    const ssize_t n = read_stdin(input, sizeof input);
-    if (n < 0) return Next::kFailed;
-    if (n == 0) return Next::kEnd;
-    input_next = 0;
-    input_filled = static_cast<std::size_t>(n);
+  if (console_input.next == console_input.filled) {
+    const ReadResult r = read_some(STDIN_FILENO, held, sizeof held, reads_may_wait(STDIN_FILENO));
+    if (r.error != 0) return Next::kFailed;
+    if (r.count == 0) return Next::kEnd;
+    console_input.next = 0;
+    console_input.filled = r.count;
   }
-  c = input[input_next++];
+  c = held[console_input.next++];
   return Next::kByte;
 }
 
 ConsoleLine read_terminal_line() {
-  const ssize_t n = read_stdin(line, sizeof line);
-  if (n < 0) return {{}, 0, LineEnd::kReadFailed, true};
-  if (n == 0) return {{}, 0, LineEnd::kEndOfInput, true};
-  std::size_t length = static_cast<std::size_t>(n);
+  const ReadResult r = read_some(STDIN_FILENO, line, sizeof line, true);
+  if (r.error != 0) return {{}, 0, LineEnd::kReadFailed, true};
+  if (r.count == 0) return {{}, 0, LineEnd::kEndOfInput, true};
+  std::size_t length = r.count;
   if (line[length - 1] == '\n') {
     --length;
     if (length > 0 && line[length - 1] == '\r') --length;
@@ -60,13 +44,24 @@ ConsoleLine read_terminal_line() {
   return {{line, length}, length, LineEnd::kComplete, true};
 }
 
-ConsoleLine read_piped_line() {
-  std::size_t held = 0;
+// How a line from a pipe or a file ends.
+enum class Form : std::uint8_t {
+  kRequest,  // at a line feed, or at a carriage return that takes the next byte
+  kPrompt,   // at a line feed only; a carriage return right before it is dropped
+};
+
+ConsoleLine read_piped_line(Form form) {
+  std::size_t kept = 0;
   std::size_t length = 0;
-  auto result = [&](LineEnd end) { return ConsoleLine{{line, held}, length, end, false}; };
+  bool carriage_return = false;  // the prompt's last byte was one, not yet kept
+  auto result = [&](LineEnd end) { return ConsoleLine{{line, kept}, length, end, false}; };
+  auto keep = [&](char c) {
+    if (kept < sizeof line) line[kept++] = c;
+    ++length;
+  };
   char c = 0;
-  if (skip_pending) {
-    skip_pending = false;
+  if (console_input.skip_pending) {
+    console_input.skip_pending = false;
     if (next_byte(c) == Next::kFailed) return result(LineEnd::kReadFailed);
   }
   while (true) {
@@ -76,27 +71,24 @@ ConsoleLine read_piped_line() {
       case Next::kByte: break;
     }
     if (c == '\n') return result(LineEnd::kComplete);
-    if (c == '\r') {
-      skip_pending = true;
+    if (form == Form::kRequest && c == '\r') {
+      console_input.skip_pending = true;
       return result(LineEnd::kComplete);
     }
-    if (held < sizeof line) line[held++] = c;
-    ++length;
+    if (carriage_return) keep('\r');
+    carriage_return = c == '\r';
+    if (!carriage_return) keep(c);
   }
+}
+
+ConsoleLine read_line(Form form) {
+  return is_terminal(STDIN_FILENO) ? read_terminal_line() : read_piped_line(form);
 }
 
 }  // namespace
 
-ConsoleLine read_console_line() {
-  // Whatever the console holds back (the request, the prompt) must be out
-  // before the program waits for an answer.
-  console_flush();
-  return isatty(STDIN_FILENO) ? read_terminal_line() : read_piped_line();
-}
+ConsoleLine read_request_line() { return read_line(Form::kRequest); }
 
-void reset_console_input() {
-  input_next = input_filled = 0;
-  skip_pending = false;
-}
+ConsoleLine read_prompt_line() { return read_line(Form::kPrompt); }
 
 }  // namespace prefscan

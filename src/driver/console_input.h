@@ -27,15 +27,16 @@ struct ConsoleLine {
 // The most characters of one line that are held.
 inline constexpr std::size_t kHeldLineLength = 4096;
 
-// Reads the next line from standard input. From a terminal: one read of the
+// The answer to the file-name request. From a terminal: one read of the
 // raw line, its final line feed and a carriage return before that dropped.
 // Otherwise: the characters up to the next line feed; a carriage return also
-// ends the line, and the character after it is skipped. An interrupted read
-// acts on a pending signal and is retried. The text stays valid until the
-// next call.
-ConsoleLine read_console_line();
+// ends the line, and the character after it is skipped. The text stays
+// valid until the next read.
+ConsoleLine read_request_line();
 
-// Forgets the held input; for in-process tests.
-void reset_console_input();
+// The answer to the driver's prompt. From a terminal as above. Otherwise the
+// line ends only at a line feed, and a carriage return is dropped only right
+// before it: input that ends without a line feed is the end of input.
+ConsoleLine read_prompt_line();
 
 }  // namespace prefscan

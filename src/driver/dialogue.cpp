@@ -4,16 +4,20 @@
 
 #include <cstring>
 
-#include "common/sysio.h"
 #include "driver/console_input.h"
+#include "driver/state.h"
 #include "listing/console.h"
+#include "platform/io.h"
+#include "textio/blanks.h"
 #include "textio/checked.h"
 #include "textio/fatal.h"
 
 namespace prefscan {
+
+constinit DialogueState dialogue;
+
 namespace {
 
-constexpr std::size_t kInfileLength = 80;
 // A console read holds 132 characters with the line's carriage return and
 // line feed.
 constexpr std::size_t kMaxConsoleLine = 130;
@@ -25,30 +29,18 @@ constexpr std::string_view kFileNameRequest =
     "File name missing or blank - please enter file name\r\nUNIT 1? ";
 constexpr std::string_view kDriverPrompt = " enter the input filename:";
 
-int argument_cursor = 1;
-char name_text[kMaxFileNameLength];
-// The driver's copy of argument 1 or of its typed answer; never used to
-// open anything.
-char INFILE[kInfileLength];
-
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The name text; a name it cannot hold is refused rather than cut.
 std::string_view keep_name(std::string_view name, std::source_location where) {
-  if (name.size() > kMaxFileNameLength)
+  if (!dialogue.name_text.assign(name)) {
     fatal({ErrorNumber::kInvalidName, Statement::kOpen, name}, where);
-  std::memcpy(name_text, name.data(), name.size());
-  return {name_text, name.size()};
+  }
+  return dialogue.name_text.view();
 }
 
 void fill_infile(std::string_view text) {
   const std::size_t n = text.size() < kInfileLength ? text.size() : kInfileLength;
-  std::memset(INFILE, ' ', kInfileLength);
-  std::memcpy(INFILE, text.data(), n);
+  std::memset(dialogue.INFILE, ' ', kInfileLength);
+  std::memcpy(dialogue.INFILE, text.data(), n);
 }
 
 // The read after the driver's prompt. It shares the console line only when
@@ -56,9 +48,9 @@ void fill_infile(std::string_view text) {
 // line end has moved the cursor, and the line is closed after the read
 // whatever the read brought.
 void read_prompt_answer(std::source_location where) {
-  const bool shared = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  const bool shared = is_terminal(STDIN_FILENO) && is_terminal(STDOUT_FILENO);
   console_before_read(shared);
-  const ConsoleLine answer = read_console_line();
+  const ConsoleLine answer = read_prompt_line();
   console_after_read(shared);
   if (answer.end == LineEnd::kEndOfInput) {
     fatal({ErrorNumber::kEndOfFile, Statement::kRead, kConsoleUnit}, where);
@@ -81,9 +73,9 @@ void read_prompt_answer(std::source_location where) {
 
 std::string_view obtain_input_name(int argc, char** argv, std::source_location where) {
   std::string_view name;
-  if (argument_cursor < argc) {
-    const std::string_view argument = trim_blanks(argv[argument_cursor]);
-    argument_cursor = add(argument_cursor, 1);
+  if (dialogue.argument_cursor < argc) {
+    const std::string_view argument = without_surrounding_blanks(argv[dialogue.argument_cursor]);
+    dialogue.argument_cursor = add(dialogue.argument_cursor, 1);
     name = keep_name(argument, where);
   }
   if (!name.empty()) return name;
@@ -91,8 +83,8 @@ std::string_view obtain_input_name(int argc, char** argv, std::source_location w
   console_line_end_request();
   while (name.empty()) {
     console_direct(kFileNameRequest);
-    const ConsoleLine answer = read_console_line();
-    const std::string_view typed = trim_blanks(answer.text);
+    const ConsoleLine answer = read_request_line();
+    const std::string_view typed = without_surrounding_blanks(answer.text);
     // The request is part of making the connection, so its failures are
     // reported as the connection's, named by what was typed so far.
     if (answer.end == LineEnd::kEndOfInput) {
@@ -116,9 +108,7 @@ void driver_dialogue(int argc, char** argv, std::source_location where) {
     return;
   }
   fill_infile(argv[1]);
-  std::size_t trimmed = kInfileLength;
-  while (trimmed > 0 && INFILE[trimmed - 1] == ' ') --trimmed;
-  console_free_form({INFILE, trimmed}, where);
+  console_free_form(without_trailing_blanks({dialogue.INFILE, kInfileLength}), where);
 }
 
 }  // namespace prefscan

@@ -3,19 +3,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 
-#include "common/blockdata.h"
 #include "driver/dialogue.h"
 #include "driver/input_file.h"
 #include "driver/progress.h"
-#include "driver/signals.h"
 #include "listing/console.h"
 #include "listing/dates.h"
-#include "listing/end_of_run.h"
 #include "listing/listing_file.h"
+#include "listing/process_end.h"
+#include "platform/errno_map.h"
+#include "platform/io.h"
+#include "platform/signals.h"
 #include "preface/prefch.h"
+#include "shared/blockdata.h"
+#include "textio/blanks.h"
 #include "textio/fatal.h"
 #include "textio/frames.h"
 
@@ -24,73 +26,69 @@ namespace {
 
 // LSTNAM: the listing's name as the program keeps it, blank-padded to 15.
 constexpr std::string_view LSTNAM = "preflist.g     ";
+constexpr std::string_view kNullDevice = "/dev/null";
+constexpr std::string_view kStopMessage = "Stop - Program terminated.\r\n";
 
 // A standard stream that is closed would hand its descriptor to the next
 // file opened, and console text or a fatal report would then land in the
 // input or the listing. Such a stream is connected to the null device:
-// reads from it meet the end of the input, writes vanish.
+// reads from it meet the end of the input, writes vanish. Without a null
+// device the run cannot keep its files apart, and ends before touching any.
 void guard_standard_streams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      // open() takes the lowest free descriptor, which is this one.
-      (void)::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    }
+    if (is_open_descriptor(fd)) continue;
+    int error = 0;
+    // open() takes the lowest free descriptor, which is this one.
+    const int null = open_file(kNullDevice.data(), fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0,
+                               error);
+    if (null != fd) fatal({open_error_for(error), Statement::kOpen, kNullDevice});
   }
-}
-
-std::string_view without_trailing_blanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
 
 int prefscan_main(int argc, char** argv) {
-  guard_standard_streams();
   RoutineFrame frame(nullptr);
-  register_end_of_run();
-  install_signal_handlers();
+  guard_standard_streams();
+  register_process_end();
+  // Signals whose disposition cannot be read or set keep the one they had.
+  (void)install_signal_handlers();
+  // The one place that knows standard output may hold records back: they
+  // are shown before the program waits for input of any kind.
+  set_before_wait(console_flush);
 
   EOFFLG = false;
   ITYPE = 0;
-  // frame.at() stands on the line of each call that can end the run, so that
-  // the traceback shows the main program at that call.
-  frame.at(); const std::string_view name = obtain_input_name(argc, argv);
-  frame.at(); connect_input(name);
+  const std::string_view name = obtain_input_name(argc, argv);
+  connect_input(name);
   // Unit 6 is standard output and needs no connection of its own.
-  frame.at(); connect_listing(without_trailing_blanks(LSTNAM));
-  frame.at(); write_listing_header();
-  frame.at(); driver_dialogue(argc, argv);
+  connect_listing(without_trailing_blanks(LSTNAM));
+  write_listing_header();
+  driver_dialogue(argc, argv);
 
   if (MAXREC == 0) MAXREC = kBlockLimit;
-  bool ran_through = true;
-  for (std::int32_t n = 0; n < MAXREC; ++n) {
-    IREC = add(n, 1);
+  for (IREC = 1; IREC <= MAXREC; IREC = add(IREC, 1)) {
     act_on_pending_signal();
     IOS = read_block(BLKBUF.data());
     // A failed read is not the end of the file: it ends the run.
-    frame.at(); if (IOS > 0) fatal({ErrorNumber::kReadFailed, Statement::kRead, input_name()});
-    if (IOS == -1) {
-      EOFFLG = true;
-      ran_through = false;
-      break;
-    }
+    if (IOS > 0) fatal({ErrorNumber::kReadFailed, Statement::kRead, input_name()});
+    if (IOS == -1) EOFFLG = true;
+    if (EOFFLG) break;
     IOFF = 1;
     widen_block();
-    frame.at(); PREFCH();
-    frame.at(); date_and_listing_step();
-    frame.at(); write_progress_line();
+    frame.call(PREFCH);
+    date_and_listing_step();
+    write_progress_line();
   }
-  if (ran_through) {
-    frame.at(); console_free_form("  ");
-    frame.at(); console_free_form(" exited \"do 100\" loop.");
-    frame.at(); console_free_form("  ");
+  if (!EOFFLG) {
+    console_free_form("  ");
+    console_free_form(" exited \"do 100\" loop.");
+    console_free_form("  ");
   }
 
   console_line_end_request();
-  console_direct("Stop - Program terminated.\r\n");
-  frame.at(); run_end_of_process();
-  return 0;
+  console_direct(kStopMessage);
+  end_process(0);
 }
 
 }  // namespace prefscan

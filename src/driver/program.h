@@ -4,7 +4,8 @@
 namespace prefscan {
 
 // Runs prefscan over the file named by the command line or on the console.
-// Returns 0 after the stop; a fatal error ends the process with status 1.
+// Does not return: the process ends with status 0 after the stop, 1 after
+// a fatal error, or by the interrupting signal that ended the run.
 int prefscan_main(int argc, char** argv);
 
 }  // namespace prefscan

@@ -1,6 +1,6 @@
 #include "driver/progress.h"
 
-#include "common/blockdata.h"
+#include "shared/blockdata.h"
 #include "listing/console.h"
 #include "textio/fixed_layout.h"
 #include "textio/layout.h"

@@ -4,6 +4,14 @@
 // A console record never ends its own line: its first character is a line
 // control that is dropped, and the line end it owes is written by whatever
 // comes next on the console (the next record, the stop, the end of the run).
+//
+// When standard output is not a terminal, records are held in a batch and
+// written when it is full, when bytes outside the record rules follow, when
+// the program is about to wait, and at the end of the run. A batch that
+// fails is reported at the statement of the first record it carried. Only
+// records travel in a batch: the line-end request and direct writes first
+// flush the held records and are then written straight to the stream, and
+// their failures are ignored, exactly as without a batch.
 #pragma once
 
 #include <source_location>
@@ -33,10 +41,10 @@ void console_free_form(std::string_view text,
                        std::source_location where = std::source_location::current());
 
 // Writes carriage return and line feed when the line is open; the state
-// stays as it was.
+// stays as it was. Never checked.
 void console_line_end_request();
 
-// Writes bytes to standard output outside the record rules.
+// Writes bytes to standard output outside the record rules. Never checked.
 void console_direct(std::string_view bytes);
 
 // Brackets a line read from standard input. When both standard input and
@@ -45,25 +53,22 @@ void console_direct(std::string_view bytes);
 void console_before_read(bool shared);
 void console_after_read(bool shared);
 
-// Writes the bytes held back while standard output is not a terminal. A
-// full device or refused access ends the run, as for a record.
-void console_flush(std::source_location where = std::source_location::current());
+// Writes the records held in the batch. A full device or refused access
+// ends the run, reported at the first held record's statement.
+void console_flush();
 
 // The same, ignoring every failure: for the way out of a failed run.
 void console_flush_unchecked();
 
-// Whether output is held back in batches; decided from standard output
-// (batches unless it is a terminal) until set here, as tests do.
+// Whether records are held in batches; decided from standard output
+// (batches unless it is a terminal) until set here.
 void set_console_batching(bool on);
 
 // Unit 6 for formatted writes.
 RecordSink& console_unit();
 
-// The console's part of the end-of-run rule: the owed line end, and every
-// byte still held back.
+// The console's part of the end-of-run rule: the held records, then the
+// owed line end.
 void console_end_of_run();
-
-// Back to the closed state of start-up; for in-process tests.
-void reset_console();
 
 }  // namespace prefscan

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/blockdata.h"
+#include "shared/blockdata.h"
 #include "listing/listing_file.h"
 #include "textio/fixed_layout.h"
 #include "textio/layout.h"

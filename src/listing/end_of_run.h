@@ -1,15 +1,13 @@
-// The end-of-run rule: runs once when the process ends, after the stop and
-// after a fatal error alike.
+// The end-of-run rule and the end of the process.
+//
+// The rule runs once, when the process ends after the stop and after a
+// fatal error alike: the listing is closed first, so its held records reach
+// the file whatever standard output does, then the console's held records
+// and its owed line end are written.
 #pragma once
 
 namespace prefscan {
 
-// Closes the listing, which writes its held records, then writes the line
-// end the console still owes.
 void end_of_run();
-
-// Registers the end-of-run rule, and the console flush that comes before any
-// fatal report, with the fatal path.
-void register_end_of_run();
 
 }  // namespace prefscan

@@ -1,110 +1,147 @@
 #include "listing/listing_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "common/sysio.h"
+#include "listing/state.h"
+#include "platform/errno_map.h"
+#include "platform/io.h"
 #include "textio/fatal.h"
 
 namespace prefscan {
 
+constinit ListingState listing;
+
 namespace {
 
-class ListingFile final : public RecordSink {
+constexpr std::string_view kRecordEnd = "\r\n";
+constexpr mode_t kCreateMode = 0666;
+
+std::string_view designation() { return listing.name.view(); }
+
+// Closes the connection without writing what it holds.
+void drop_connection() {
+  listing.held = 0;
+  listing.records = 0;
+  if (listing.fd >= 0) (void)close_file(listing.fd);
+  listing.fd = -1;
+}
+
+// A listing that refused a write takes no more records: the end of the run
+// must not try the same write again.
+[[noreturn]] void fail(int error, std::source_location where) {
+  drop_connection();
+  fatal({write_error_for(error), Statement::kWrite, designation()}, where);
+}
+
+// After a write that the file took only in part: the file is cut back to
+// the last whole record that reached it, unless someone else has written to
+// it since (a file system that cannot lock), whose bytes are not ours.
+void cut_back_to_whole_records(std::size_t written) {
+  if (listing.size < 0 || written == 0) return;
+  std::size_t whole = 0;
+  for (std::size_t i = 0; i < listing.records && listing.record_end[i] <= written; ++i) {
+    whole = listing.record_end[i];
+  }
+  if (whole == written) return;
+  const off_t expected = listing.size + static_cast<off_t>(written);
+  if (regular_file_size(listing.fd) == expected) {
+    (void)truncate_file(listing.fd, listing.size + static_cast<off_t>(whole));
+  }
+}
+
+void flush(std::source_location where) {
+  if (listing.held == 0) return;
+  const std::size_t n = listing.held;
+  listing.held = 0;  // a record is never written twice, whatever happens
+  const WriteResult r = write_all(listing.fd, {listing.buffer, n});
+  if (r.error != 0) cut_back_to_whole_records(r.written);
+  listing.records = 0;
+  if (r.error == 0) {
+    if (listing.size >= 0) listing.size += static_cast<off_t>(n);
+    return;
+  }
+  // A wait given up on the way out of a run that a signal ends: what could
+  // not be written without waiting is dropped, and no report is made.
+  if (r.error == kGivenUp) {
+    drop_connection();
+    return;
+  }
+  fail(r.error, where);
+}
+
+void hold(std::string_view bytes) {
+  std::memcpy(listing.buffer + listing.held, bytes.data(), bytes.size());
+  listing.held += bytes.size();
+}
+
+class ListingUnit final : public RecordSink {
  public:
-  void connect(std::string_view name, std::source_location where) {
-    name_len_ = name.size() < kMaxFileNameLength ? name.size() : kMaxFileNameLength;
-    std::memcpy(name_, name.data(), name_len_);
-    char path[kMaxFileNameLength + 1];
-    std::memcpy(path, name_, name_len_);
-    path[name_len_] = '\0';
-    fd_ = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    const int first_error = errno;
-    read_only_ = false;
-    if (fd_ < 0) {
-      fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
-      read_only_ = fd_ >= 0;
-    }
-    if (fd_ < 0) fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) fatal({open_error_for(first_error), Statement::kOpen, designation()}, where);
-    held_ = 0;
-  }
-
   void put_record(std::string_view record, bool, std::source_location where) override {
-    if (fd_ < 0) return;
-    if (read_only_) fail(EBADF, where);
-    append(record, where);
-    append("\r\n", where);
-  }
-
-  std::string_view designation() const override { return {name_, name_len_}; }
-
-  void close(std::source_location where) {
-    if (fd_ < 0) return;
-    flush(where);
-    const int fd = fd_;
-    fd_ = -1;
-    // A close can still report a write the file system had accepted lazily.
-    if (::close(fd) != 0 && errno != EINTR) fail(errno, where);
-  }
-
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    held_ = 0;
-  }
-
- private:
-  void append(std::string_view bytes, std::source_location where) {
-    while (!bytes.empty()) {
-      const std::size_t take = std::min(bytes.size(), kListingBufferSize - held_);
-      std::memcpy(buffer_ + held_, bytes.data(), take);
-      held_ += take;
-      bytes.remove_prefix(take);
-      if (held_ == kListingBufferSize) flush(where);
+    if (listing.fd < 0) return;
+    if (listing.read_only) fail(EBADF, where);
+    const std::size_t n = record.size() + kRecordEnd.size();
+    if (listing.held + n > kListingBufferSize) flush(where);
+    if (listing.fd < 0) return;
+    if (n > kListingBufferSize) {
+      // No record of the system comes near the buffer's size; one that did
+      // would still be written whole, in one write of its own.
+      static char whole[kMaxRecordLength + 2];
+      std::memcpy(whole, record.data(), record.size());
+      std::memcpy(whole + record.size(), kRecordEnd.data(), kRecordEnd.size());
+      const WriteResult r = write_all(listing.fd, {whole, n});
+      if (r.error == kGivenUp) return drop_connection();
+      if (r.error != 0) fail(r.error, where);
+      if (listing.size >= 0) listing.size += static_cast<off_t>(n);
+      return;
     }
+    hold(record);
+    hold(kRecordEnd);
+    listing.record_end[listing.records++] = static_cast<std::uint16_t>(listing.held);
   }
-
-  void flush(std::source_location where) {
-    if (held_ == 0) return;
-    const int error = write_fully(fd_, {buffer_, held_});
-    held_ = 0;
-    if (error != 0) fail(error, where);
-  }
-
-  // A listing that refused a write takes no more records: the end of the
-  // run must not try the same write again.
-  [[noreturn]] void fail(int error, std::source_location where) {
-    held_ = 0;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    fatal({write_error_for(error), Statement::kWrite, designation()}, where);
-  }
-
-  int fd_ = -1;
-  bool read_only_ = false;
-  char name_[kMaxFileNameLength];
-  std::size_t name_len_ = 0;
-  char buffer_[kListingBufferSize];
-  std::size_t held_ = 0;
+  std::string_view designation() const override { return prefscan::designation(); }
 };
 
-ListingFile unit20;
+ListingUnit unit20;
 
 }  // namespace
 
 void connect_listing(std::string_view name, std::source_location where) {
-  unit20.connect(name, where);
+  (void)listing.name.assign(name);
+  const char* path = listing.name.c_str();
+  int error = 0;
+  listing.read_only = false;
+  listing.fd = open_file(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, kCreateMode,
+                         error);
+  if (listing.fd < 0) {
+    listing.fd = open_file(path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, error);
+    listing.read_only = listing.fd >= 0;
+  }
+  if (listing.fd < 0) {
+    listing.fd = open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY,
+                           kCreateMode, error);
+  }
+  if (listing.fd < 0) {
+    fatal({ErrorNumber::kAccessDenied, Statement::kOpen, designation()}, where);
+  }
+  (void)lock_exclusive(listing.fd);
+  // Taken once the lock is held: the end of the last run's lines.
+  listing.size = regular_file_size(listing.fd);
+  listing.held = 0;
+  listing.records = 0;
 }
 
 RecordSink& listing_unit() { return unit20; }
 
-void close_listing(std::source_location where) { unit20.close(where); }
-
-void reset_listing() { unit20.reset(); }
+void close_listing(std::source_location where) {
+  if (listing.fd < 0) return;
+  flush(where);
+  if (listing.fd < 0) return;
+  const int fd = listing.fd;
+  listing.fd = -1;
+  // A close can still report a write the file system had accepted lazily.
+  if (const int error = close_file(fd); error != 0) fail(error, where);
+}
 
 }  // namespace prefscan

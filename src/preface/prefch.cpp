@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/blockdata.h"
+#include "shared/blockdata.h"
 #include "textio/checked.h"
 #include "textio/frames.h"
 #include "textio/fixed_layout.h"

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
+#include "platform/io.h"
 #include "textio/frames.h"
 
 namespace prefscan {
@@ -29,55 +29,13 @@ std::string_view message_for(ErrorNumber number) {
   return "unknown failure";
 }
 
-ErrorNumber open_error_for(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorNumber::kFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return ErrorNumber::kAccessDenied;
-    default:
-      return ErrorNumber::kInvalidName;
-  }
-}
-
-ErrorNumber write_error_for(int error) {
-  return error == ENOSPC || error == EDQUOT ? ErrorNumber::kNoSpace : ErrorNumber::kWriteRefused;
-}
-
 namespace {
 
-class Writer {
- public:
-  Writer(char* out, std::size_t size) : out_(out), size_(size) {}
-  void put(std::string_view s) {
-    for (char c : s) {
-      if (len_ < size_) out_[len_++] = c;
-    }
-  }
-  void put_number(unsigned long value) {
-    char digits[24];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (n > 0) put(std::string_view(&digits[--n], 1));
-  }
-  std::size_t length() const { return len_; }
-
- private:
-  char* out_;
-  std::size_t size_;
-  std::size_t len_ = 0;
-};
+FatalHooks hooks;
 
 std::string_view base_name(const char* path) {
   std::string_view p(path != nullptr ? path : "");
-  std::size_t slash = p.find_last_of('/');
+  const std::size_t slash = p.find_last_of('/');
   return slash == std::string_view::npos ? p : p.substr(slash + 1);
 }
 
@@ -91,90 +49,102 @@ std::string_view statement_text(Statement s) {
   return "";
 }
 
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report to
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+void put_number(ReportOutput& out, unsigned long value) {
+  char digits[24];
+  std::size_t n = sizeof digits;
+  do {
+    digits[--n] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.put({digits + n, sizeof digits - n});
 }
 
-EndOfProcess before_report = nullptr;
+void put_position(ReportOutput& out, const FramePosition& f) {
+  out.put(base_name(f.file));
+  out.put("(");
+  put_number(out, f.line);
+  out.put(")");
+}
 
-[[noreturn]] void report_and_exit(const Failure&, std::string_view report) {
-  if (before_report != nullptr) before_report();
-  write_all(STDERR_FILENO, report);
+// Standard error, unbuffered as the report must be, in pieces of at most
+// one buffer: a few writes for a report of any length.
+class StandardError final : public ReportOutput {
+ public:
+  void put(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      if (held_ == sizeof buffer_) flush();
+      const std::size_t take = std::min(bytes.size(), sizeof buffer_ - held_);
+      std::copy_n(bytes.data(), take, buffer_ + held_);
+      held_ += take;
+      bytes.remove_prefix(take);
+    }
+  }
+  // Nowhere is left to report a failure of standard error to.
+  void flush() {
+    (void)write_all(STDERR_FILENO, {buffer_, held_});
+    held_ = 0;
+  }
+
+ private:
+  char buffer_[1024];
+  std::size_t held_ = 0;
+};
+
+[[noreturn]] void end_process(int status) {
+  if (hooks.end_process != nullptr) hooks.end_process(status);
+  _exit(status);
+}
+
+[[noreturn]] void report_and_end(const Failure& failure) {
+  if (hooks.before_report != nullptr) hooks.before_report();
+  static StandardError err;
+  format_report(failure, err);
+  err.flush();
   // A failure raised by the end-of-process handling itself lands here a
   // second time; the handling does not run again, so the closing stops there.
-  run_end_of_process();
-  _exit(1);
+  end_process(1);
 }
-
-FatalSink sink = report_and_exit;
-EndOfProcess end_of_process = nullptr;
-bool end_of_process_ran = false;
 
 }  // namespace
 
-// The report's bytes for the frames now active; cut at `size`.
-static std::size_t format_report(const Failure& failure, char* out, std::size_t size) {
-  Writer w(out, size);
-  auto frames = active_frames();
-  const FramePosition* top = frames.empty() ? nullptr : &frames.back();
-
-  w.put("\r\n");
-  if (top != nullptr) {
-    w.put(base_name(top->file));
-    w.put("(");
-    w.put_number(top->line);
-    w.put(") : ");
+void format_report(const Failure& failure, ReportOutput& out) {
+  const auto frames = active_frames();
+  out.put("\r\n");
+  if (!frames.empty()) {
+    put_position(out, frames.back());
+    out.put(" : ");
   }
-  w.put("run-time error F");
-  w.put_number(static_cast<unsigned long>(failure.number));
-  w.put(statement_text(failure.statement));
+  out.put("run-time error F");
+  put_number(out, static_cast<unsigned long>(failure.number));
+  out.put(statement_text(failure.statement));
   if (failure.statement != Statement::kCheck) {
-    w.put(failure.unit);
-    w.put(")\r\n- ");
+    out.put(failure.unit);
+    out.put(")\r\n- ");
   }
-  w.put(message_for(failure.number));
-  w.put("\r\n\r\nExecution traceback:\r\n");
+  out.put(message_for(failure.number));
+  out.put("\r\n\r\nExecution traceback:\r\n");
   for (std::size_t i = frames.size(); i-- > 0;) {
     const FramePosition& f = frames[i];
-    w.put("\t\tfrom ");
-    w.put(f.routine != nullptr ? std::string_view(f.routine) : "main program");
-    w.put(" in ");
-    w.put(base_name(f.file));
-    w.put("(");
-    w.put_number(f.line);
-    w.put(")\r\n");
+    out.put("\t\tfrom ");
+    out.put(f.routine != nullptr ? std::string_view(f.routine) : "main program");
+    out.put(" in ");
+    put_position(out, f);
+    out.put("\r\n");
   }
-  return w.length();
 }
 
 void fatal(const Failure& failure, std::source_location where) {
   set_current_position(where);
-  static char report[4096];
-  std::size_t n = format_report(failure, report, sizeof report);
-  sink(failure, std::string_view(report, n));
-  _exit(1);  // a sink that returns still ends the run
+  if (hooks.sink != nullptr) hooks.sink(failure);
+  report_and_end(failure);  // also when a sink returns: the run ends
 }
 
-FatalSink set_fatal_sink(FatalSink replacement) {
-  FatalSink old = sink;
-  sink = replacement != nullptr ? replacement : report_and_exit;
+FatalHooks set_fatal_hooks(const FatalHooks& replacement) {
+  const FatalHooks old = hooks;
+  hooks = replacement;
   return old;
 }
 
-void set_end_of_process(EndOfProcess handler) { end_of_process = handler; }
-
-void set_before_report(EndOfProcess handler) { before_report = handler; }
-
-void run_end_of_process() {
-  if (end_of_process_ran) return;
-  end_of_process_ran = true;
-  if (end_of_process != nullptr) end_of_process();
-}
-
+FatalHooks fatal_hooks() { return hooks; }
 
 }  // namespace prefscan

@@ -1,9 +1,11 @@
 // The one fatal path: every failure of the run ends here.
 //
-// fatal() writes the report to standard error, runs the end-of-process
-// handling (the listing's held records, the owed console line end) and ends
-// the process with exit status 1. Tests and fuzz targets replace the sink to
-// observe a failure in-process instead.
+// fatal() records the failing statement's position in the innermost frame
+// and hands the failure to the sink. The normal sink writes the report to
+// standard error, after whatever standard output still holds back, and then
+// ends the process through the end-of-process hook (the end-of-run rule,
+// then exit status 1). Tests and fuzz targets replace the sink to observe a
+// failure in-process.
 #pragma once
 
 #include <source_location>
@@ -24,23 +26,35 @@ struct Failure {
 [[noreturn]] void fatal(const Failure& failure,
                         std::source_location where = std::source_location::current());
 
-// Receives a failure with its formatted report; must not return.
-using FatalSink = void (*)(const Failure& failure, std::string_view report);
+// Receives the report piece by piece, so that it is whole however long the
+// name it carries.
+class ReportOutput {
+ public:
+  virtual void put(std::string_view bytes) = 0;
 
-// Installs `sink` and returns the one it replaces.
-FatalSink set_fatal_sink(FatalSink sink);
+ protected:
+  ~ReportOutput() = default;
+};
 
-// The work that runs once when the process ends, after the stop and after a
-// fatal error alike. Registered by whoever owns the connections.
-using EndOfProcess = void (*)();
-void set_end_of_process(EndOfProcess handler);
+// The bytes of the report of `failure` for the frames now active.
+void format_report(const Failure& failure, ReportOutput& out);
 
-// Work that must run before the report is written: bytes of standard output
-// still held back go out first, so the report follows all of them.
-void set_before_report(EndOfProcess handler);
+// Receives every failure; must not return.
+using FatalSink = void (*)(const Failure& failure);
 
-// Runs the registered end-of-process handling at most once per process.
-void run_end_of_process();
+// Everything the fatal path calls out to.
+struct FatalHooks {
+  // Null: write the report to standard error and end the process.
+  FatalSink sink = nullptr;
+  // Before the report: what standard output holds back goes out, so the
+  // report follows everything already shown. Its failures are ignored.
+  void (*before_report)() = nullptr;
+  // After the report: the end-of-process handling and the exit. Null: exit.
+  void (*end_process)(int exit_status) = nullptr;
+};
 
+// Installs `hooks` and returns the ones they replace.
+FatalHooks set_fatal_hooks(const FatalHooks& hooks);
+FatalHooks fatal_hooks();
 
 }  // namespace prefscan

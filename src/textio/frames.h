@@ -2,9 +2,10 @@
 //
 // The fatal error report lists the active routines, innermost first, each
 // with the source position it was executing. A routine registers itself for
-// as long as it runs with a RoutineFrame; positions are recorded only where
-// they matter: before a call into another routine and at the statement that
-// fails, so the hot path pays nothing for a frame but its push and pop.
+// as long as it runs with a RoutineFrame. Positions are recorded only where
+// they matter, so the hot path pays nothing for a frame but its push and
+// pop: a failure records the failing statement in the innermost frame, and
+// a call into a routine that has a frame of its own records the call.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,10 @@ class RoutineFrame {
   RoutineFrame(const RoutineFrame&) = delete;
   RoutineFrame& operator=(const RoutineFrame&) = delete;
 
-  // Records that the routine is now executing the statement at `where`.
-  void at(std::source_location where = std::source_location::current());
+  // Calls `routine`, a routine with a frame of its own, with this frame
+  // standing at the call, so that a failure inside shows this routine at
+  // the line of the call.
+  void call(void (*routine)(), std::source_location where = std::source_location::current());
 
  private:
   int depth_;
@@ -40,8 +43,5 @@ void set_current_position(std::source_location where);
 
 // The active frames, main program first, innermost last.
 std::span<const FramePosition> active_frames();
-
-// Drops every frame; for tests that run the program more than once in a process.
-void reset_frames();
 
 }  // namespace prefscan

@@ -120,15 +120,18 @@ TEST(Fault, ClosedStandardOutputStillGetsTheListingWritten) {
   EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
 }
 
-TEST(Fault, ConsoleOnAFullDeviceEndsTheRun) {
+// Standard output that is not a terminal is written in batches, so the
+// full device is found when the first batch goes out; by then every block
+// has been decoded and the listing keeps every line.
+TEST(Fault, ConsoleOnAFullDeviceEndsTheRunWithEveryLineListed) {
   ScratchDir dir;
-  dir.write("in.dat", listed_block());
+  dir.write("in.dat", listed_block() + listed_block());
   RunOptions full;
   full.stdout_path = "/dev/full";
   const RunResult r = run_prefscan(dir, {"in.dat"}, full);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(is_main_program_report(r.err, "F6422: WRITE(CON)")) << r.err;
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
 }
 
 // With standard output and error closed, the files opened next must not

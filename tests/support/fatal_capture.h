@@ -3,9 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "textio/fatal.h"
-#include "textio/frames.h"
 
 namespace prefscan::testing {
 
@@ -15,18 +15,28 @@ struct CapturedFailure {
   std::string report;  // the bytes the report would have written
 };
 
+// The report of `failure` for the frames now active, as one string.
+inline std::string report_text(const Failure& failure) {
+  struct Collect final : ReportOutput {
+    std::string text;
+    void put(std::string_view bytes) override { text.append(bytes); }
+  } out;
+  format_report(failure, out);
+  return out.text;
+}
+
 class FatalCapture {
  public:
-  FatalCapture() : previous_(set_fatal_sink(&FatalCapture::sink)) {}
-  ~FatalCapture() { set_fatal_sink(previous_); }
+  FatalCapture() : previous_(set_fatal_hooks({&FatalCapture::sink, nullptr, nullptr})) {}
+  ~FatalCapture() { set_fatal_hooks(previous_); }
   FatalCapture(const FatalCapture&) = delete;
   FatalCapture& operator=(const FatalCapture&) = delete;
 
  private:
-  [[noreturn]] static void sink(const Failure& f, std::string_view report) {
-    throw CapturedFailure{f, std::string(f.unit), std::string(report)};
+  [[noreturn]] static void sink(const Failure& f) {
+    throw CapturedFailure{f, std::string(f.unit), report_text(f)};
   }
-  FatalSink previous_;
+  FatalHooks previous_;
 };
 
 }  // namespace prefscan::testing

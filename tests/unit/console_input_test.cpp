@@ -2,6 +2,8 @@
 // split the bytes.
 #include "driver/console_input.h"
 
+#include "driver/state.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/sysio.h"
+#include "run_state.h"
 
 namespace prefscan {
 namespace {
@@ -46,11 +48,11 @@ class ConsoleInputTest : public ::testing::Test {
     const int null = open("/dev/null", O_RDONLY);
     dup2(null, STDIN_FILENO);
     close(null);
-    sysio.read = scripted_read;
+    testing::reset_run_state();
+    sys.read = scripted_read;
   }
   void TearDown() override {
-    reset_sysio();
-    reset_console_input();
+    testing::reset_run_state();
     dup2(saved_stdin_, STDIN_FILENO);
     close(saved_stdin_);
   }
@@ -64,15 +66,20 @@ struct Line {
   bool operator==(const Line&) const = default;
 };
 
-std::vector<Line> lines_of(const std::string& bytes, std::size_t chunk, int count) {
-  reset_console_input();
+void feed(const std::string& bytes, std::size_t chunk) {
+  console_input = {};
   script = bytes;
   delivered = 0;
   per_read = chunk;
   interrupt_next = false;
+}
+
+std::vector<Line> lines_of(ConsoleLine (*read)(), const std::string& bytes, std::size_t chunk,
+                           int count) {
+  feed(bytes, chunk);
   std::vector<Line> lines;
   for (int i = 0; i < count; ++i) {
-    const ConsoleLine line = read_console_line();
+    const ConsoleLine line = read();
     EXPECT_FALSE(line.terminal);
     EXPECT_EQ(line.length, line.text.size());
     lines.push_back({std::string(line.text), line.end});
@@ -89,20 +96,51 @@ TEST_F(ConsoleInputTest, LinesAreTheSameForEverySplitOfTheReads) {
       {" e ", LineEnd::kComplete}, {"g", LineEnd::kEndOfInput}, {"", LineEnd::kEndOfInput},
   };
   for (std::size_t chunk : {1, 2, 3, 5, 4096}) {
-    EXPECT_EQ(lines_of(bytes, chunk, 6), expected) << chunk << " bytes per read";
+    EXPECT_EQ(lines_of(read_request_line, bytes, chunk, 6), expected) << chunk << " bytes per read";
   }
 }
 
+// The prompt's answer ends only at a line feed: a carriage return is
+// dropped right before one and kept anywhere else, and input that ends
+// after a carriage return has ended before the line did.
+TEST_F(ConsoleInputTest, PromptLinesEndOnlyAtALineFeed) {
+  struct Case {
+    std::string bytes;
+    Line line;
+  } cases[] = {
+      {"x\r\n", {"x", LineEnd::kComplete}},
+      {"x\n", {"x", LineEnd::kComplete}},
+      {"x\ry\n", {"x\ry", LineEnd::kComplete}},
+      {"\r\r\n", {"\r", LineEnd::kComplete}},
+      {"x\r", {"x", LineEnd::kEndOfInput}},
+      {"x", {"x", LineEnd::kEndOfInput}},
+      {"", {"", LineEnd::kEndOfInput}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {1, 4096}) {
+      EXPECT_EQ(lines_of(read_prompt_line, c.bytes, chunk, 1), std::vector<Line>{c.line})
+          << ::testing::PrintToString(c.bytes) << ", " << chunk << " bytes per read";
+    }
+  }
+}
+
+// After a request answer that a carriage return ended, the byte after it
+// belongs to no line, and the prompt's answer starts after it.
+TEST_F(ConsoleInputTest, PromptAnswerFollowsTheRequestAnswer) {
+  feed("in.dat\r\nx\r\n", 3);
+  EXPECT_EQ(read_request_line().text, "in.dat");
+  const ConsoleLine answer = read_prompt_line();
+  EXPECT_EQ(answer.text, "x");
+  EXPECT_EQ(answer.end, LineEnd::kComplete);
+}
+
 TEST_F(ConsoleInputTest, ALineLongerThanHeldKeepsItsStartAndItsLength) {
-  reset_console_input();
-  script = std::string(kHeldLineLength + 10, 'a') + "\nnext\n";
-  delivered = 0;
-  per_read = 1000;
-  const ConsoleLine long_line = read_console_line();
+  feed(std::string(kHeldLineLength + 10, 'a') + "\nnext\n", 1000);
+  const ConsoleLine long_line = read_request_line();
   EXPECT_EQ(long_line.text, std::string(kHeldLineLength, 'a'));
   EXPECT_EQ(long_line.length, kHeldLineLength + 10);
   EXPECT_EQ(long_line.end, LineEnd::kComplete);
-  EXPECT_EQ(read_console_line().text, "next");
+  EXPECT_EQ(read_request_line().text, "next");
 }
 
 }  // namespace

@@ -1,44 +1,56 @@
-// The console output line: owed line ends, first-character control and the
-// free-form record width, as bytes on standard output.
+// The console output line: owed line ends, first-character control, the
+// free-form record width and the batches, as bytes on standard output.
 #include "listing/console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <source_location>
 #include <string>
+#include <vector>
 
-#include "common/sysio.h"
 #include "fatal_capture.h"
+#include "run_state.h"
+#include "textio/frames.h"
 
 namespace prefscan {
 namespace {
 
-std::string written;
+// Every write to standard output, as a separate string; the ones whose
+// bytes start with `refuse_prefix` fail with `fail_with`.
+std::vector<std::string> writes;
+std::string refuse_prefix;
 int fail_with = 0;
 
 ssize_t capture_write(int fd, const void* data, size_t size) {
   if (fd != STDOUT_FILENO) return ::write(fd, data, size);
-  if (fail_with != 0) {
+  const std::string bytes(static_cast<const char*>(data), size);
+  if (fail_with != 0 && bytes.starts_with(refuse_prefix)) {
     errno = fail_with;
     return -1;
   }
-  written.append(static_cast<const char*>(data), size);
+  writes.push_back(bytes);
   return static_cast<ssize_t>(size);
+}
+
+std::string all_written() {
+  std::string all;
+  for (const std::string& w : writes) all += w;
+  return all;
 }
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    reset_console();
-    set_console_batching(false);
-    written.clear();
+  void SetUp() override { start(false); }
+  void TearDown() override { testing::reset_run_state(); }
+  void start(bool batching) {
+    testing::reset_run_state();
+    set_console_batching(batching);
+    writes.clear();
+    refuse_prefix.clear();
     fail_with = 0;
-    sysio.write = capture_write;
-  }
-  void TearDown() override {
-    reset_sysio();
-    reset_console();
+    sys.write = capture_write;
   }
 };
 
@@ -65,22 +77,25 @@ TEST_F(ConsoleTest, RecordWritesFollowTheLineState) {
       {"nr", "n r", LineState::kOpen},
       {"nrr", "n r\r\nr", LineState::kOpen},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    EXPECT_EQ(state_after(c.steps), c.after) << c.steps;
-    EXPECT_EQ(written, c.bytes) << c.steps;
+  for (bool batching : {false, true}) {
+    for (const Case& c : cases) {
+      start(batching);
+      EXPECT_EQ(state_after(c.steps), c.after) << c.steps;
+      console_flush();
+      EXPECT_EQ(all_written(), c.bytes) << c.steps << (batching ? " in a batch" : "");
+    }
   }
 }
 
 TEST_F(ConsoleTest, LineEndRequestAndDirectWritesLeaveTheStateAlone) {
   console_line_end_request();
-  EXPECT_EQ(written, "");
+  EXPECT_EQ(all_written(), "");
   console_record(" a", true);
   console_line_end_request();
   console_direct("Stop\r\n");
   EXPECT_EQ(console_state(), LineState::kOpenContinuing);
   console_end_of_run();
-  EXPECT_EQ(written, "a\r\nStop\r\n\r\n");
+  EXPECT_EQ(all_written(), "a\r\nStop\r\n\r\n");
 }
 
 TEST_F(ConsoleTest, SharedReadEndsAnOpenLineAndClosesIt) {
@@ -100,58 +115,104 @@ TEST_F(ConsoleTest, SharedReadEndsAnOpenLineAndClosesIt) {
     console_record(" a", c.no_advance);
     console_before_read(c.shared);
     console_after_read(c.shared);
-    EXPECT_EQ(written, c.before_read);
+    EXPECT_EQ(all_written(), c.before_read);
     EXPECT_EQ(console_state(), c.after);
   }
 }
 
 TEST_F(ConsoleTest, FreeFormRecordsHoldSeventyNineCharacters) {
   const std::string t78(78, 'x'), t79(79, 'y'), t80(80, 'z');
-  console_free_form(t78);
-  EXPECT_EQ(written, t78);
-  SetUp();
-  console_free_form(t79);
-  EXPECT_EQ(written, t79 + "\r\n");  // then a record of the blank alone
-  SetUp();
-  console_free_form(t80);
-  EXPECT_EQ(written, std::string(79, 'z') + "\r\nz");
-  SetUp();
-  console_free_form("");
-  EXPECT_EQ(written, "");
-  EXPECT_EQ(console_state(), LineState::kOpen);
+  struct Case {
+    std::string text, bytes;
+  } cases[] = {
+      {t78, t78},
+      {t79, t79 + "\r\n"},  // then a record of the blank alone
+      {t80, std::string(79, 'z') + "\r\nz"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    console_free_form(c.text);
+    EXPECT_EQ(all_written(), c.bytes) << c.text.size() << " characters";
+    EXPECT_EQ(console_state(), LineState::kOpen);
+  }
 }
 
-TEST_F(ConsoleTest, BatchesHoldTheSameBytesUntilFlushed) {
-  set_console_batching(true);
+// Records wait in the batch; bytes outside the record rules never do: the
+// held records go out first, in a write of their own, then those bytes.
+TEST_F(ConsoleTest, OnlyRecordsTravelInABatch) {
+  start(true);
   console_record(" a", true);
   console_record(" b", false);
+  EXPECT_TRUE(writes.empty());
   console_direct("!");
-  EXPECT_EQ(written, "");
-  console_flush();
-  EXPECT_EQ(written, "a b!");
-  // A batch that would overflow goes out first, whole.
-  const std::string big(40 * 1024, 'x');
-  console_direct(big);
-  console_direct(big);
-  EXPECT_EQ(written, "a b!" + big);
+  console_line_end_request();
+  EXPECT_EQ(writes, (std::vector<std::string>{"a b", "!", "\r\n"}));
+  // A batch that would overflow goes out first: every write carries whole
+  // records, and together they carry every byte.
+  writes.clear();
+  const std::string record(1000, 'x');
+  for (int i = 0; i < 100; ++i) console_record(" " + record, false);
   console_end_of_run();
-  EXPECT_EQ(written, "a b!" + big + big + "\r\n");
+  ASSERT_GE(writes.size(), 3u);
+  std::string expected;
+  for (int i = 0; i < 100; ++i) expected += "\r\n" + record;
+  EXPECT_EQ(all_written(), expected + "\r\n");
+  for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].size() % (record.size() + 2), 0u) << "write " << i;
+  }
 }
 
 TEST_F(ConsoleTest, FullDeviceAndRefusedAccessEndTheRunOtherFailuresDoNot) {
-  testing::FatalCapture capture;
-  fail_with = EPIPE;
-  EXPECT_NO_THROW(console_record(" a", false));
-  for (int error : {ENOSPC, EACCES}) {
-    fail_with = error;
-    try {
-      console_record(" a", false);
-      ADD_FAILURE() << "no failure for errno " << error;
-    } catch (const testing::CapturedFailure& f) {
-      EXPECT_EQ(f.failure.number, error == ENOSPC ? ErrorNumber::kNoSpace
-                                                  : ErrorNumber::kWriteRefused);
-      EXPECT_EQ(f.unit, "CON");
+  struct Case {
+    int error;
+    bool ends_the_run;
+    ErrorNumber number;
+  } cases[] = {
+      {ENOSPC, true, ErrorNumber::kNoSpace},      {EDQUOT, true, ErrorNumber::kNoSpace},
+      {EFBIG, true, ErrorNumber::kNoSpace},       {EACCES, true, ErrorNumber::kWriteRefused},
+      {EPIPE, false, ErrorNumber::kWriteRefused}, {EIO, false, ErrorNumber::kWriteRefused},
+  };
+  for (bool batching : {false, true}) {
+    for (const Case& c : cases) {
+      start(batching);
+      testing::FatalCapture capture;
+      fail_with = c.error;
+      try {
+        console_record(" a", false);
+        console_flush();
+        EXPECT_FALSE(c.ends_the_run) << "no failure for errno " << c.error;
+      } catch (const testing::CapturedFailure& f) {
+        EXPECT_TRUE(c.ends_the_run) << "errno " << c.error;
+        EXPECT_EQ(f.failure.number, c.number);
+        EXPECT_EQ(f.unit, "CON");
+      }
+      // Direct writes and the line-end request are never checked.
+      refuse_prefix = "\r\n";
+      EXPECT_NO_THROW(console_line_end_request());
+      refuse_prefix = "Stop";
+      EXPECT_NO_THROW(console_direct("Stop\r\n"));
     }
+  }
+}
+
+// A batch that fails is reported at the statement of its first record, not
+// where it happened to be written.
+TEST_F(ConsoleTest, FailedBatchIsReportedAtItsFirstRecord) {
+  start(true);
+  const std::source_location first = std::source_location::current();
+  console_record(" first", false, first);
+  console_record(" second", false);
+  fail_with = ENOSPC;
+  testing::FatalCapture capture;
+  RoutineFrame main_program(nullptr);
+  try {
+    console_direct("Stop\r\n");
+    ADD_FAILURE() << "the held records were not checked";
+  } catch (const testing::CapturedFailure& f) {
+    const std::string at = "console_test.cpp(" + std::to_string(first.line()) + ")";
+    EXPECT_TRUE(f.report.starts_with("\r\n" + at + " : run-time error F6422: WRITE(CON)\r\n"))
+        << f.report;
   }
 }
 

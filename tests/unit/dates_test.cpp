@@ -5,14 +5,15 @@
 
 #include <string>
 
-#include "common/blockdata.h"
 #include "fatal_capture.h"
+#include "run_state.h"
+#include "shared/blockdata.h"
 
 namespace prefscan {
 namespace {
 
 void set_date_digits(int y1, int y2, int doy) {
-  reset_block_data();
+  testing::reset_run_state();
   IREC = 1;
   ITYPE = 0;  // never listed: the step only derives
   IPREF(1) = y1;
@@ -44,7 +45,7 @@ TEST(DateDerivation, GivesTheCalendarDateWithTheLeapShift) {
 }
 
 TEST(DateDerivation, WorkTextHoldsNumberTypeAndDigits) {
-  reset_block_data();
+  testing::reset_run_state();
   IREC = 1;
   const int digits[] = {0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6};
   for (int i = 1; i <= 11; ++i) IPREF(i) = digits[i - 1];

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "block_builder.h"
-#include "common/blockdata.h"
-#include "common/sysio.h"
+#include "platform/calls.h"
 #include "run_prefscan.h"
+#include "shared/blockdata.h"
 
 namespace prefscan {
 namespace {
@@ -65,7 +65,7 @@ TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   std::string input;
   for (int i = 0; i < 70; ++i) input += BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}).str();
   dir.write("in.dat", input);
-  const ChildRun r = run_in_child(dir, "in.dat", [] { sysio.read = second_read_fails; });
+  const ChildRun r = run_in_child(dir, "in.dat", [] { sys.read = second_read_fails; });
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("run-time error F6500: READ(in.dat)\r\n"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("rec #      64"), std::string::npos);
@@ -85,7 +85,7 @@ TEST(Driver, ShortWritesAreCompleted) {
   std::string input;
   for (int i = 0; i < 50; ++i) input += BlockBuilder::type9({0, 4, 0, 6, 0, 2, 3, 5, 9, 0, 1}).str();
   dir.write("in.dat", input);
-  const ChildRun r = run_in_child(dir, "in.dat", [] { sysio.write = three_bytes_at_a_time; });
+  const ChildRun r = run_in_child(dir, "in.dat", [] { sys.write = three_bytes_at_a_time; });
   EXPECT_EQ(r.exit_status, 0) << r.err;
   std::string listing = "  Date (Day of year) Time\r\n\r\n";
   for (int i = 0; i < 50; ++i) listing += "2004.02.29 ( 60) 23:59:01\r\n";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fatal_capture.h"
+#include "run_state.h"
 #include "textio/checked.h"
 #include "textio/frames.h"
 
@@ -17,20 +18,26 @@ using testing::FatalCapture;
 
 class FatalTest : public ::testing::Test {
  protected:
-  void SetUp() override { reset_frames(); }
-  void TearDown() override { reset_frames(); }
+  void SetUp() override { testing::reset_run_state(); }
+  void TearDown() override { testing::reset_run_state(); }
   FatalCapture capture;
 };
 
+int fail_line = 0;
+
+// A routine with a frame of its own that fails on the line it records.
+void failing_routine() {
+  RoutineFrame frame("PREFCH");
+  fail_line = __LINE__ + 1;
+  fatal({ErrorNumber::kInvalidCharacter, Statement::kRead, "internal"});
+}
+
 TEST_F(FatalTest, ReportListsTheRoutinesInnermostFirst) {
   RoutineFrame main_program(nullptr);
-  const int call_line = __LINE__ + 1;
-  main_program.at();
-  RoutineFrame prefch("PREFCH");
   std::string report;
-  const int fail_line = __LINE__ + 2;
+  const int call_line = __LINE__ + 2;
   try {
-    fatal({ErrorNumber::kInvalidCharacter, Statement::kRead, "internal"});
+    main_program.call(failing_routine);
   } catch (const CapturedFailure& f) {
     report = f.report;
   }
@@ -40,6 +47,24 @@ TEST_F(FatalTest, ReportListsTheRoutinesInnermostFirst) {
                         "\r\nExecution traceback:\r\n" + "\t\tfrom PREFCH in " + at_fail +
                         "\r\n" + "\t\tfrom main program in fatal_test.cpp(" +
                         std::to_string(call_line) + ")\r\n");
+}
+
+// The report is written in pieces, so a designation of any length arrives
+// whole and the traceback still follows it.
+TEST_F(FatalTest, ReportIsWholeHoweverLongTheName) {
+  RoutineFrame main_program(nullptr);
+  const std::string name(100000, 'n');
+  std::string report;
+  const int line = __LINE__ + 2;
+  try {
+    fatal({ErrorNumber::kInvalidName, Statement::kOpen, name});
+  } catch (const CapturedFailure& f) {
+    report = f.report;
+  }
+  const std::string at = "fatal_test.cpp(" + std::to_string(line) + ")";
+  EXPECT_EQ(report, "\r\n" + at + " : run-time error F6412: OPEN(" + name + ")\r\n- " +
+                        std::string(message_for(ErrorNumber::kInvalidName)) +
+                        "\r\n\r\nExecution traceback:\r\n\t\tfrom main program in " + at + "\r\n");
 }
 
 TEST_F(FatalTest, ChecksHaveNoUnitAndAMessageOnTheNextLine) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "block_builder.h"
-#include "common/blockdata.h"
+#include "fatal_capture.h"
+#include "run_state.h"
+#include "shared/blockdata.h"
 #include "textio/fatal.h"
 #include "textio/frames.h"
 
@@ -27,8 +29,8 @@ struct Raised {
   std::string report;
 };
 
-[[noreturn]] void throwing_sink(const Failure& f, std::string_view report) {
-  Raised r{f, std::string(f.unit), {}, std::string(report)};
+[[noreturn]] void throwing_sink(const Failure& f) {
+  Raised r{f, std::string(f.unit), {}, testing::report_text(f)};
   const auto frames = active_frames();
   for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
     r.routines.emplace_back(it->routine != nullptr ? it->routine : "main program");
@@ -39,14 +41,10 @@ struct Raised {
 class Prefch : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_block_data();
-    reset_frames();
-    previous_sink_ = set_fatal_sink(throwing_sink);
+    testing::reset_run_state();
+    set_fatal_hooks({throwing_sink, nullptr, nullptr});
   }
-  void TearDown() override {
-    set_fatal_sink(previous_sink_);
-    reset_frames();
-  }
+  void TearDown() override { testing::reset_run_state(); }
 
   // Loads the block the way the block loop does, then decodes it.
   static void decode(const BlockBuilder& block) {
@@ -78,7 +76,6 @@ class Prefch : public ::testing::Test {
   }
 
  private:
-  FatalSink previous_sink_ = nullptr;
 };
 
 // Bytes 4..4096 hold 0x77: a nibble layout reads 7, a packed layout reads 7
@@ -325,7 +322,8 @@ TEST_F(Prefch, PackedNibbleAboveNineEndsTheRunInsidePrefch) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    reset_frames();
+    testing::reset_run_state();
+    set_fatal_hooks({throwing_sink, nullptr, nullptr});
     RoutineFrame main_program(nullptr);
     try {
       decode(row.block);

@@ -1,4 +1,4 @@
-#include "common/blockdata.h"
+#include "shared/blockdata.h"
 
 namespace prefscan {
 
@@ -21,14 +21,6 @@ void widen_block() {
   const char* in = BLKBUF.data();
   std::int16_t* out = IBYTE.data();
   for (int i = 0; i < kBlockSize; ++i) out[i] = static_cast<unsigned char>(in[i]);
-}
-
-void reset_block_data() {
-  BLKBUF = {};
-  IBYTE = {};
-  IPREF = {};
-  IOFF = IREC = ITYPE = MAXREC = IOS = 0;
-  EOFFLG = false;
 }
 
 }  // namespace prefscan

@@ -39,7 +39,4 @@ extern std::int32_t IOS;
 // IBYTE(i) = the unsigned value of BLKBUF(i), for i = 1..4096.
 void widen_block();
 
-// Puts every shared value back to its start-up state; for in-process tests.
-void reset_block_data();
-
 }  // namespace prefscan

@@ -1,0 +1,44 @@
+// The run state of the driver's units: the input connection, the held
+// console input and the dialogue. The units keep it here, in one visible
+// place, so that the test support can put it back to its start-up value.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/file_name.h"
+
+namespace prefscan {
+
+struct InputState {
+  int fd = -1;
+  FileName name;
+  bool may_wait = false;        // reads can wait for a writer (a FIFO, a pipe)
+  std::size_t chunk_begin = 0;  // first byte of the chunk not yet handed out
+  std::size_t chunk_end = 0;    // one past the last byte read
+  bool ended = false;           // a read has met the end of the file
+};
+extern constinit InputState input;
+
+struct ConsoleInputState {
+  std::size_t next = 0;    // first held byte not yet taken
+  std::size_t filled = 0;  // one past the last held byte
+  // A carriage return ended the last request answer; the byte after it
+  // belongs to no line and is skipped when the next line is read.
+  bool skip_pending = false;
+};
+extern constinit ConsoleInputState console_input;
+
+inline constexpr std::size_t kInfileLength = 80;
+
+struct DialogueState {
+  // The number of the next command-line argument a blank-name connection
+  // may take; 0 is the program's own name.
+  int argument_cursor = 1;
+  FileName name_text;
+  // The driver's copy of argument 1 or of its typed answer; never used to
+  // open anything.
+  char INFILE[kInfileLength] = {};
+};
+extern constinit DialogueState dialogue;
+
+}  // namespace prefscan

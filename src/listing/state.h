@@ -1,0 +1,53 @@
+// The run state of the listing folder's units: the console output line,
+// the listing connection and the end of the process. The units keep it
+// here, in one visible place, so that the test support can put it back to
+// its start-up value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <sys/types.h>
+
+#include "listing/console.h"
+#include "platform/file_name.h"
+
+namespace prefscan {
+
+enum class Batching : std::uint8_t { kUndecided, kOn, kOff };
+
+struct ConsoleState {
+  LineState line = LineState::kClosed;
+  Batching batching = Batching::kUndecided;
+  std::size_t held = 0;                 // bytes of records in the batch
+  std::source_location first_record{};  // the statement of the first of them
+};
+extern constinit ConsoleState console;
+
+inline constexpr std::size_t kListingBufferSize = 1024;
+// Every record ends with carriage return and line feed, so a full buffer
+// holds at most this many record ends.
+inline constexpr std::size_t kMaxRecordsHeld = kListingBufferSize / 2;
+
+struct ListingState {
+  int fd = -1;
+  bool read_only = false;
+  FileName name;
+  char buffer[kListingBufferSize] = {};
+  std::size_t held = 0;
+  // Where each record held in the buffer ends, so that a write the file
+  // takes only in part can be cut back to whole records.
+  std::uint16_t record_end[kMaxRecordsHeld] = {};
+  std::size_t records = 0;
+  // The size of the file when the last write completed; -1 when the file
+  // is not a regular one.
+  off_t size = -1;
+};
+extern constinit ListingState listing;
+
+struct ProcessEndState {
+  bool end_of_run_started = false;
+};
+extern constinit ProcessEndState process_end;
+
+}  // namespace prefscan

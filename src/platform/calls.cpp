@@ -1,0 +1,26 @@
+#include "platform/calls.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace prefscan {
+namespace {
+
+// open() and fcntl() take their last argument through a variable list,
+// which a plain function pointer cannot stand for.
+int open_with_mode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int fd_is_open(int fd) { return ::fcntl(fd, F_GETFD) == -1 ? -1 : 0; }
+int fstat_of(int fd, struct stat* status) { return ::fstat(fd, status); }
+
+constexpr SystemCalls kReal{
+    open_with_mode, ::read, ::write, ::close, ::isatty, ::poll, ::flock, fstat_of, ::ftruncate,
+    fd_is_open,
+};
+
+}  // namespace
+
+const SystemCalls kRealSystemCalls = kReal;
+constinit SystemCalls sys = kReal;
+
+}  // namespace prefscan

@@ -1,0 +1,35 @@
+// The system calls the program makes, all through one table.
+//
+// Nothing of the program reaches the operating system around this table,
+// so a test can put its own entries in to make the k-th open, read, write,
+// close or lock of a stream fail, come up short or be interrupted, and
+// check what the program makes of it.
+#pragma once
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace prefscan {
+
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, size_t size);
+  ssize_t (*write)(int fd, const void* buffer, size_t size);
+  int (*close)(int fd);
+  int (*isatty)(int fd);
+  int (*poll)(pollfd* fds, nfds_t count, int timeout);
+  int (*flock)(int fd, int operation);
+  int (*fstat)(int fd, struct stat* status);
+  int (*ftruncate)(int fd, off_t length);
+  // Whether the descriptor is open (fcntl F_GETFD): 0, or -1 with errno.
+  int (*is_open)(int fd);
+};
+
+// The operating system's own calls.
+extern const SystemCalls kRealSystemCalls;
+
+// The table in use; the real calls unless a test has replaced some.
+extern constinit SystemCalls sys;
+
+}  // namespace prefscan

@@ -1,0 +1,172 @@
+#include "platform/io.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/calls.h"
+#include "platform/signals.h"
+#include "platform/state.h"
+
+namespace prefscan {
+
+constinit BeforeWait before_wait_hook = nullptr;
+
+namespace {
+
+// Waits until `fd` is ready for `events`. 0, or the errno that ends the
+// wait: kGivenUp when waits are given up and the descriptor is not ready.
+int wait_until_ready(int fd, short events) {
+  while (true) {
+    act_on_pending_signal();
+    pollfd p{fd, events, 0};
+    const int ready = sys.poll(&p, 1, waits_given_up() ? 0 : -1);
+    if (ready > 0) return 0;
+    if (ready == 0) return kGivenUp;
+    if (errno != EINTR) return errno;
+  }
+}
+
+bool is_regular(int fd) {
+  struct stat st {};
+  return sys.fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+int open_file(const char* path, int flags, mode_t mode, int& error) {
+  while (true) {
+    act_on_pending_signal();
+    const int fd = sys.open(path, flags, mode);
+    if (fd >= 0) {
+      error = 0;
+      return fd;
+    }
+    // An open that waits (a FIFO with no one at the other end) and is
+    // interrupted acts on the signal; when the signal does not end the run,
+    // the open is tried again.
+    if (errno == EINTR) {
+      act_on_pending_signal();
+      if (!waits_given_up()) continue;
+      error = kGivenUp;
+      return -1;
+    }
+    error = errno;
+    return -1;
+  }
+}
+
+bool reads_may_wait(int fd) {
+  struct stat st {};
+  if (sys.fstat(fd, &st) != 0) return true;
+  return !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
+}
+
+void set_before_wait(BeforeWait hook) { before_wait_hook = hook; }
+
+ReadResult read_some(int fd, char* buffer, std::size_t size, bool may_wait) {
+  bool hook_ran = false;
+  while (true) {
+    act_on_pending_signal();
+    if (may_wait && !hook_ran && before_wait_hook != nullptr) {
+      pollfd p{fd, POLLIN, 0};
+      if (sys.poll(&p, 1, 0) == 0) {
+        hook_ran = true;
+        before_wait_hook();
+      }
+    }
+    const ssize_t n = sys.read(fd, buffer, size);
+    if (n >= 0) return {static_cast<std::size_t>(n), 0};
+    if (errno == EINTR) {
+      act_on_pending_signal();
+      if (waits_given_up()) return {0, kGivenUp};
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (const int error = wait_until_ready(fd, POLLIN); error != 0) return {0, error};
+      continue;
+    }
+    return {0, errno};
+  }
+}
+
+WriteResult write_all(int fd, std::string_view bytes) {
+  WriteResult r{0, 0};
+  enum class Kind : std::uint8_t { kUnknown, kRegular, kMayWait } kind = Kind::kUnknown;
+  while (r.written < bytes.size()) {
+    act_on_pending_signal();
+    std::size_t size = bytes.size() - r.written;
+    // Once waits are given up, a descriptor that can make the program wait
+    // gets at most one pipe buffer per write, and only when poll() says that
+    // much fits, so no write can block.
+    if (waits_given_up()) {
+      if (kind == Kind::kUnknown) kind = is_regular(fd) ? Kind::kRegular : Kind::kMayWait;
+      if (kind == Kind::kMayWait) {
+        if (const int error = wait_until_ready(fd, POLLOUT); error != 0) {
+          r.error = error;
+          return r;
+        }
+        if (size > PIPE_BUF) size = PIPE_BUF;
+      }
+    }
+    const ssize_t n = sys.write(fd, bytes.data() + r.written, size);
+    if (n > 0) {
+      r.written += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) {
+      r.error = EIO;  // a device that takes nothing will not take more
+      return r;
+    }
+    if (errno == EINTR) continue;  // the loop acts on the signal first
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (const int error = wait_until_ready(fd, POLLOUT); error != 0) {
+        r.error = error;
+        return r;
+      }
+      continue;
+    }
+    r.error = errno;
+    return r;
+  }
+  return r;
+}
+
+int close_file(int fd) {
+  if (sys.close(fd) == 0 || errno == EINTR) return 0;
+  return errno;
+}
+
+bool lock_exclusive(int fd) {
+  while (true) {
+    act_on_pending_signal();
+    if (sys.flock(fd, LOCK_EX) == 0) return true;
+    if (errno != EINTR) return false;
+    act_on_pending_signal();
+    if (waits_given_up()) return false;
+  }
+}
+
+off_t regular_file_size(int fd) {
+  struct stat st {};
+  if (sys.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+bool truncate_file(int fd, off_t length) {
+  while (sys.ftruncate(fd, length) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+bool is_terminal(int fd) { return sys.isatty(fd) == 1; }
+
+bool is_open_descriptor(int fd) { return sys.is_open(fd) == 0 || errno != EBADF; }
+
+}  // namespace prefscan

@@ -1,0 +1,41 @@
+// The interrupting signals, SIGINT, SIGTERM and SIGHUP, and the process's
+// end by one of them.
+//
+// The handler only records the signal. Every wait of the program (a read,
+// a write, an open, a lock) acts on a recorded signal as soon as it is
+// interrupted or before it starts, through the action the program sets;
+// blocks are only ever begun or finished whole. Once the program has
+// decided to end by a signal, waits are given up instead of waited for, and
+// a watchdog ends the process by the signal should anything still wait.
+#pragma once
+
+namespace prefscan {
+
+// Ignores SIGPIPE (a reader that went away is a failed write, not the end
+// of the run) and SIGXFSZ (a write past the file-size limit fails with
+// EFBIG instead of killing the process), and installs the recording handler
+// for each interrupting signal that was not ignored at start. False when a
+// signal's disposition could not be queried or set; those signals keep what
+// they had.
+bool install_signal_handlers();
+
+// The signal recorded and not yet acted on, or 0.
+int pending_signal();
+
+// What the waits do with a recorded signal: normally the end of the run by
+// that signal. The action may return, and the wait then goes on, giving up
+// waits from then on.
+using SignalAction = void (*)(int signal_number);
+void set_signal_action(SignalAction action);
+
+// Runs the action when a signal is recorded; otherwise returns at once.
+void act_on_pending_signal();
+
+// From now on a write or read that would have to wait is given up.
+void give_up_waits();
+bool waits_given_up();
+
+// Ends the process by `signal_number` with its default action.
+[[noreturn]] void die_by_signal(int signal_number);
+
+}  // namespace prefscan

@@ -1,0 +1,20 @@
+// The run state of the text and failure layer: the stack of routine frames.
+// Its units keep it here, in one visible place, so that the test support
+// can put it back to its start-up value.
+#pragma once
+
+#include "textio/frames.h"
+
+namespace prefscan {
+
+// The deepest chain in the system is the main program with PREFCH on top;
+// the headroom is for tests that stack their own frames.
+inline constexpr int kMaxFrames = 8;
+
+struct FrameStack {
+  FramePosition frame[kMaxFrames] = {};
+  int count = 0;
+};
+extern constinit FrameStack frame_stack;
+
+}  // namespace prefscan
