@@ -1,6 +1,6 @@
 #include "driver/progress.h"
 
-#include "shared/blockdata.h"
+#include "shared/block_row.h"
 #include "listing/console.h"
 #include "textio/fixed_layout.h"
 #include "textio/layout.h"
@@ -19,9 +19,9 @@ constexpr char kCarriageReturn = '\r';
 }  // namespace
 
 void write_progress_line() {
-  Item items[14] = {Item::int32(IREC), Item::int32(ITYPE)};
-  for (int i = 1; i <= 11; ++i) items[i + 1] = Item::int32(IPREF(i));
-  items[13] = Item::chars({&kCarriageReturn, 1});
+  Item items[kBlockRowItems + 1];
+  put_block_row(std::span(items).first<kBlockRowItems>());
+  items[kBlockRowItems] = Item::chars({&kCarriageReturn, 1});
   write_fixed<kProgressLayout>(console_unit(), items);
 }
 

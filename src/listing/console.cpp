@@ -80,7 +80,7 @@ class ConsoleUnit final : public RecordSink {
   std::string_view designation() const override { return kConsoleUnit; }
 };
 
-ConsoleUnit unit6;
+constinit ConsoleUnit unit6;
 
 }  // namespace
 

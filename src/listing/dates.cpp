@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shared/blockdata.h"
+#include "shared/block_row.h"
 #include "listing/listing_file.h"
 #include "textio/fixed_layout.h"
 #include "textio/layout.h"
@@ -30,6 +30,26 @@ constexpr Layout kDatstrLayout = layout_text(
 constexpr Layout kDateLineLayout = layout_text(
     "(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
 
+constexpr const FixedPlan& kDatstrPlan = kFixedPlan<kDatstrLayout, kBlockRowItems>;
+
+// The column of the work text that holds item `item` of the block row,
+// counted from 0, or -1.
+constexpr int column_of(int item) {
+  for (int i = 0; i < kDatstrPlan.count; ++i) {
+    const FixedStep& s = kDatstrPlan.step[i];
+    if (s.op != Op::kLiteral && s.item == item) return s.w == 1 ? s.column : -1;
+  }
+  return -1;
+}
+
+// The year's two digits and the day of year's three stand side by side,
+// one column each: they are read back as one number each.
+constexpr int kYearColumn = column_of(row_item_of_digit(1));
+constexpr int kDayColumn = column_of(row_item_of_digit(3));
+static_assert(kYearColumn >= 0 && column_of(row_item_of_digit(2)) == kYearColumn + 1);
+static_assert(kDayColumn >= 0 && column_of(row_item_of_digit(4)) == kDayColumn + 1 &&
+              column_of(row_item_of_digit(5)) == kDayColumn + 2);
+
 bool is_listed(std::int32_t type) { return type == 3 || type == 7 || type == 9 || type == 11; }
 
 }  // namespace
@@ -40,14 +60,14 @@ void write_listing_header() {
 }
 
 void date_and_listing_step() {
-  Item digits[13] = {Item::int32(IREC), Item::int32(ITYPE)};
-  for (int i = 1; i <= 11; ++i) digits[i + 1] = Item::int32(IPREF(i));
-  write_fixed<kDatstrLayout>(DATSTR, digits);
+  Item row[kBlockRowItems];
+  put_block_row(row);
+  write_fixed<kDatstrLayout>(DATSTR, row);
 
   const std::string_view text(DATSTR, sizeof DATSTR);
-  IYEAR = read_free_integer(text.substr(10, 2));
+  IYEAR = read_free_integer(text.substr(kYearColumn, 2));
   IYEAR = add(IYEAR, 2000);
-  IDOY = read_free_integer(text.substr(12, 3));
+  IDOY = read_free_integer(text.substr(kDayColumn, 3));
 
   // Months 3 to 12 begin a day later from day 60 of a year divisible by 4.
   const std::int32_t shift = IYEAR % 4 == 0 && IDOY >= 60 ? 1 : 0;
@@ -66,7 +86,8 @@ void date_and_listing_step() {
   if (!is_listed(ITYPE)) return;
   Item line[10] = {Item::int32(IYEAR), Item::int32(IMONTH), Item::int32(IDAY),
                    Item::int32(IDOY)};
-  for (int i = 6; i <= 11; ++i) line[i - 2] = Item::int32(IPREF(i));
+  const auto time_of_day = IPREF.slice<6, 6>();
+  for (std::size_t i = 0; i < time_of_day.size(); ++i) line[i + 4] = Item::int32(time_of_day[i]);
   write_fixed<kDateLineLayout>(listing_unit(), line);
 }
 

@@ -103,7 +103,7 @@ class ListingUnit final : public RecordSink {
   std::string_view designation() const override { return prefscan::designation(); }
 };
 
-ListingUnit unit20;
+constinit ListingUnit unit20;
 
 }  // namespace
 

@@ -81,22 +81,22 @@ struct PackedBytes {
 constexpr PackedBytes kPackedBytes{{4, 5, 6}, {9, 10, 11}};
 constexpr PackedBytes kType15PackedBytes{{11, 12, 13}, {16, 17, 18}};
 
+// One group of packed bytes: written into WRKSTR under the hexadecimal
+// layout `Hex`, then read back under the one-digit decimal layout `Digits`
+// into IPREF(First) onwards.
+template <const Layout& Hex, const Layout& Digits, int First, int Count>
+void packed_group(const std::int32_t (&bytes)[3]) {
+  const Item items[] = {Item::int16(IBYTE(bytes[0])), Item::int16(IBYTE(bytes[1])),
+                        Item::int16(IBYTE(bytes[2]))};
+  write_fixed<Hex>(WRKSTR, items);
+  read_fixed<Digits>(std::string_view(WRKSTR, sizeof WRKSTR), IPREF.slice<First, Count>());
+}
+
 // The first eleven digits as packed decimal, two to a byte, except the
 // middle byte of the first group, which gives its low nibble only.
 void packed_layout(const PackedBytes& at) {
-  const Item year_and_day[] = {Item::int16(IBYTE(at.year_and_day[0])),
-                               Item::int16(IBYTE(at.year_and_day[1])),
-                               Item::int16(IBYTE(at.year_and_day[2]))};
-  write_fixed<kFirstGroupHex>(WRKSTR, year_and_day);
-  read_fixed<kFirstGroupDigits>(std::string_view(WRKSTR, sizeof WRKSTR),
-                                std::span<std::int32_t, 5>(&IPREF(1), 5));
-
-  const Item time_of_day[] = {Item::int16(IBYTE(at.time_of_day[0])),
-                              Item::int16(IBYTE(at.time_of_day[1])),
-                              Item::int16(IBYTE(at.time_of_day[2]))};
-  write_fixed<kSecondGroupHex>(WRKSTR, time_of_day);
-  read_fixed<kSecondGroupDigits>(std::string_view(WRKSTR, sizeof WRKSTR),
-                                 std::span<std::int32_t, 6>(&IPREF(6), 6));
+  packed_group<kFirstGroupHex, kFirstGroupDigits, 1, 5>(at.year_and_day);
+  packed_group<kSecondGroupHex, kSecondGroupDigits, 6, 6>(at.time_of_day);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <source_location>
+#include <span>
+#include <utility>
 
 #include "textio/fatal.h"
 
@@ -32,6 +33,14 @@ struct Table {
                                                     std::source_location::current()) const {
     if (i < 1 || i > N) check_failed(ErrorNumber::kIndexOutOfBounds, where);
     return entry[i - 1];
+  }
+  // Entries First..First+Count-1 as one span, its bounds checked while
+  // compiling, so that every index through it stays guarded.
+  template <int First, int Count>
+  constexpr std::span<T, Count> slice() {
+    static_assert(First >= 1 && Count >= 1 && First + Count - 1 <= N,
+                  "the slice lies outside its table");
+    return std::span<T, Count>(entry + (First - 1), Count);
   }
   static constexpr int size() { return N; }
   constexpr T* data() { return entry; }

@@ -13,7 +13,9 @@ inline void fill(char* out, char c, int n) {
 
 }  // namespace
 
-void edit_decimal(char* out, std::int32_t value, int w, int m) {
+void edit_decimal(char* out, std::int32_t value, const Element& field) {
+  const int w = field.w;
+  const int m = field.m;
   // Digits of the magnitude, least significant first; 10 hold any 32-bit value.
   char digits[10];
   int n = 0;
@@ -35,15 +37,16 @@ void edit_decimal(char* out, std::int32_t value, int w, int m) {
   for (int i = shown; i-- > 0;) out[pos++] = i < n ? digits[i] : '0';
 }
 
-void edit_hex(char* out, std::uint32_t bits, int item_digits, int w) {
-  static constexpr char kHexDigit[] = "0123456789ABCDEF";
-  if (item_digits < 8) bits &= (1u << (4 * item_digits)) - 1;
+void edit_hex(char* out, const Item& item, const Element& field) {
+  const int w = field.w;
+  std::uint32_t bits = static_cast<std::uint32_t>(item.value);
+  if (item.kind == Item::Kind::kInt16) bits &= 0xFFFFu;
   // Significant digits: from the first non-zero one, and at least one.
   const int significant = bits == 0 ? 1 : (32 - std::countl_zero(bits) + 3) / 4;
   const int shown = significant < w ? significant : w;
   fill(out, ' ', w - shown);
   for (int i = 0; i < shown; ++i) {
-    out[w - 1 - i] = kHexDigit[bits & 0xF];
+    out[w - 1 - i] = kHexDigits[bits & 0xF];
     bits >>= 4;
   }
 }
@@ -90,27 +93,6 @@ InputFault read_decimal(std::string_view field, std::int32_t& value) {
   const std::int64_t v = negative ? -magnitude : magnitude;
   if (too_large || v > 2147483647LL || v < -2147483648LL) return InputFault::kOutOfRange;
   value = static_cast<std::int32_t>(v);
-  return InputFault::kNone;
-}
-
-InputFault read_hex(std::string_view field, std::int32_t& value) {
-  std::uint64_t bits = 0;
-  for (char c : field) {
-    if (is_blank(c)) continue;
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else {
-      return InputFault::kInvalidCharacter;
-    }
-    bits = bits * 16 + static_cast<std::uint64_t>(digit);
-    if (bits > 0xFFFFFFFFull) return InputFault::kOutOfRange;
-  }
-  value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
   return InputFault::kNone;
 }
 

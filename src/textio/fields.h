@@ -5,19 +5,25 @@
 #include <cstdint>
 #include <string_view>
 
+#include "textio/item.h"
+#include "textio/layout.h"
+
 namespace prefscan {
 
-// Iw.m: right-aligned in `w` columns with at least `m` digits and a "-" for a
-// negative value; `w` asterisks when the text does not fit.
-void edit_decimal(char* out, std::int32_t value, int w, int m);
+// The digits of hexadecimal fields, upper case.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// Zw: the significant hexadecimal digits of the item's bit pattern
-// (`item_digits` is 8 for a 32-bit item, 4 for a 16-bit one), upper case,
-// right-aligned; when there are more than `w`, only the `w` lowest ones.
-void edit_hex(char* out, std::uint32_t bits, int item_digits, int w);
+// Iw.m: right-aligned in w columns with at least m digits and a "-" for a
+// negative value; w asterisks when the text does not fit.
+void edit_decimal(char* out, std::int32_t value, const Element& field);
 
-// Aw: the first `w` characters of the text, or the text right-aligned
-// behind blanks when it is shorter.
+// Zw: the significant hexadecimal digits of the integer item's bit pattern
+// (8 of a 32-bit item, 4 of a 16-bit one), right-aligned; when there are
+// more than w, only the w lowest ones.
+void edit_hex(char* out, const Item& item, const Element& field);
+
+// Aw: the first w characters of the text, or the text right-aligned behind
+// blanks when it is shorter.
 void edit_text(char* out, std::string_view text, int w);
 
 enum class InputFault : std::uint8_t { kNone, kInvalidCharacter, kOutOfRange };
@@ -25,9 +31,5 @@ enum class InputFault : std::uint8_t { kNone, kInvalidCharacter, kOutOfRange };
 // Iw input: blanks and tabs are dropped; an optional sign, then digits; an
 // empty field, or a sign alone, is 0.
 InputFault read_decimal(std::string_view field, std::int32_t& value);
-
-// Zw input: blanks and tabs are dropped; hexadecimal digits of either case
-// giving the item's bit pattern; an empty field is 0.
-InputFault read_hex(std::string_view field, std::int32_t& value);
 
 }  // namespace prefscan

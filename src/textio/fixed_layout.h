@@ -101,7 +101,14 @@ inline constexpr FixedPlan kFixedPlan = plan_fixed(L, static_cast<int>(N));
 
 namespace fixed_detail {
 
-inline constexpr char kHexDigit[] = "0123456789ABCDEF";
+// The field a step edits, for the general field editors.
+constexpr Element field_of(const FixedStep& s) {
+  Element e;
+  e.op = s.op;
+  e.w = static_cast<std::uint16_t>(s.w);
+  e.m = static_cast<std::uint16_t>(s.m);
+  return e;
+}
 
 template <const FixedPlan& P, std::size_t I>
 inline void put(char* out, const Item* items) {
@@ -120,13 +127,11 @@ inline void put(char* out, const Item* items) {
       const auto v = static_cast<std::uint32_t>(item.value);
       *at = v <= 9 ? static_cast<char>('0' + v) : '*';
     } else if constexpr (s.op == Op::kInt) {
-      edit_decimal(at, item.value, s.w, s.m);
+      edit_decimal(at, item.value, field_of(s));
     } else if constexpr (s.w == 1) {
-      *at = kHexDigit[static_cast<std::uint32_t>(item.value) & 0xF];
-    } else if (item.kind == Item::Kind::kInt16) {
-      edit_hex(at, static_cast<std::uint16_t>(item.value), 4, s.w);
+      *at = kHexDigits[static_cast<std::uint32_t>(item.value) & 0xF];
     } else {
-      edit_hex(at, static_cast<std::uint32_t>(item.value), 8, s.w);
+      edit_hex(at, item, field_of(s));
     }
   }
 }
@@ -156,12 +161,7 @@ inline void get(std::string_view text, std::int32_t* items, std::source_location
       fault = read_decimal(from < text.size() ? text.substr(from, s.w) : std::string_view(),
                            items[s.item]);
     }
-    if (fault == InputFault::kInvalidCharacter) {
-      fatal({ErrorNumber::kInvalidCharacter, Statement::kRead, kInternalUnit}, where);
-    }
-    if (fault == InputFault::kOutOfRange) {
-      fatal({ErrorNumber::kIntegerOutOfRange, Statement::kRead, kInternalUnit}, where);
-    }
+    end_run_on(fault, where);
   } else {
     static_assert(s.op == Op::kLiteral, "a fixed read takes decimal fields only");
   }

@@ -23,16 +23,14 @@ void edit_field(char* out, const Element& e, const Item& item, int w) {
       if (item.kind == Item::Kind::kText) {
         std::memset(out, '*', static_cast<std::size_t>(w));  // no number to show
       } else {
-        edit_decimal(out, item.value, w, e.m);
+        edit_decimal(out, item.value, e);
       }
       break;
     case Op::kHex:
       if (item.kind == Item::Kind::kText) {
         std::memset(out, '*', static_cast<std::size_t>(w));
-      } else if (item.kind == Item::Kind::kInt16) {
-        edit_hex(out, static_cast<std::uint16_t>(item.value), 4, w);
       } else {
-        edit_hex(out, static_cast<std::uint32_t>(item.value), 8, w);
+        edit_hex(out, item, e);
       }
       break;
     case Op::kChar:
@@ -116,20 +114,11 @@ struct ReadVisitor {
   }
   void field(const Element& e, int i) {
     std::int32_t& item = items[static_cast<std::size_t>(i)];
-    InputFault fault = InputFault::kInvalidCharacter;
-    if (e.op == Op::kInt) {
-      fault = read_decimal(take(e.w), item);
-    } else if (e.op == Op::kHex) {
-      fault = read_hex(take(e.w), item);
-    }
-    // A character field cannot take an integer item: no layout of the
-    // system reads one, and it fails like a character an integer refuses.
-    if (fault == InputFault::kInvalidCharacter) {
-      fatal({ErrorNumber::kInvalidCharacter, Statement::kRead, kInternalUnit}, where);
-    }
-    if (fault == InputFault::kOutOfRange) {
-      fatal({ErrorNumber::kIntegerOutOfRange, Statement::kRead, kInternalUnit}, where);
-    }
+    // Only decimal fields read integers: no layout of the system reads
+    // under another, and one that did fails like a character an integer
+    // field refuses.
+    end_run_on(e.op == Op::kInt ? read_decimal(take(e.w), item) : InputFault::kInvalidCharacter,
+               where);
   }
   void literal(std::string_view t) { column += t.size(); }
   void skip(int n) { column += static_cast<std::size_t>(n); }
@@ -177,15 +166,19 @@ std::int32_t read_free_integer(std::string_view text, std::source_location where
   // A sign is taken only in front of the digits, and a sign alone is no value.
   const std::size_t signs = token[0] == '+' || token[0] == '-' ? 1 : 0;
   std::int32_t value = 0;
-  InputFault fault = token.size() == signs ? InputFault::kInvalidCharacter
-                                           : read_decimal(token, value);
-  if (fault == InputFault::kInvalidCharacter) {
-    fatal({ErrorNumber::kInvalidCharacter, Statement::kRead, kInternalUnit}, where);
-  }
-  if (fault == InputFault::kOutOfRange) {
-    fatal({ErrorNumber::kIntegerOutOfRange, Statement::kRead, kInternalUnit}, where);
-  }
+  end_run_on(token.size() == signs ? InputFault::kInvalidCharacter : read_decimal(token, value),
+             where);
   return value;
+}
+
+void end_run_on(InputFault fault, std::source_location where) {
+  switch (fault) {
+    case InputFault::kNone: return;
+    case InputFault::kInvalidCharacter:
+      fatal({ErrorNumber::kInvalidCharacter, Statement::kRead, kInternalUnit}, where);
+    case InputFault::kOutOfRange:
+      fatal({ErrorNumber::kIntegerOutOfRange, Statement::kRead, kInternalUnit}, where);
+  }
 }
 
 }  // namespace prefscan

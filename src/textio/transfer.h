@@ -8,22 +8,11 @@
 #include <span>
 #include <string_view>
 
+#include "textio/fields.h"
+#include "textio/item.h"
 #include "textio/layout.h"
 
 namespace prefscan {
-
-// One item of a write. The size of an integer item decides how many
-// hexadecimal digits its bit pattern has.
-struct Item {
-  enum class Kind : std::uint8_t { kInt32, kInt16, kText };
-  Kind kind;
-  std::int32_t value;
-  std::string_view text;
-
-  static constexpr Item int32(std::int32_t v) { return {Kind::kInt32, v, {}}; }
-  static constexpr Item int16(std::int16_t v) { return {Kind::kInt16, v, {}}; }
-  static constexpr Item chars(std::string_view t) { return {Kind::kText, 0, t}; }
-};
 
 // Where the records of a formatted write to a unit go.
 class RecordSink {
@@ -52,9 +41,10 @@ void write_formatted(RecordSink& unit, const Layout& layout, std::span<const Ite
 void write_internal(std::span<char> text, const Layout& layout, std::span<const Item> items,
                     std::source_location where = std::source_location::current());
 
-// Reads integer items from a fixed-length text under a layout; columns past
-// its end read as blanks. A character an integer field cannot take is 6101,
-// a value outside the item's range 6100.
+// Reads integer items from a fixed-length text under a layout of decimal
+// fields; columns past its end read as blanks. A character an integer field
+// cannot take is 6101, a value outside the item's range 6100; a field of
+// another kind cannot take an integer and is 6101 too.
 void read_internal(std::string_view text, const Layout& layout, std::span<std::int32_t> items,
                    std::source_location where = std::source_location::current());
 
@@ -62,6 +52,10 @@ void read_internal(std::string_view text, const Layout& layout, std::span<std::i
 // skipped and a blank or a comma ends it. A character that cannot be part of
 // a signed decimal integer is 6101, a value out of range 6100, and a text
 // with no value in it 6501.
+// Ends the run when a field could not be read: 6101 for a character it
+// cannot take, 6100 for a value out of range. Returns on kNone.
+void end_run_on(InputFault fault, std::source_location where);
+
 std::int32_t read_free_integer(std::string_view text,
                                std::source_location where = std::source_location::current());
 

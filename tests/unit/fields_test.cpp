@@ -8,15 +8,26 @@
 namespace prefscan {
 namespace {
 
+Element field(Op op, int w, int m = 1) {
+  Element e;
+  e.op = op;
+  e.w = static_cast<std::uint16_t>(w);
+  e.m = static_cast<std::uint16_t>(m);
+  return e;
+}
+
 std::string decimal(std::int32_t v, int w, int m = 1) {
   std::string out(static_cast<std::size_t>(w), '?');
-  edit_decimal(out.data(), v, w, m);
+  edit_decimal(out.data(), v, field(Op::kInt, w, m));
   return out;
 }
 
+// `item_digits` 8 edits a 32-bit item, 4 a 16-bit one.
 std::string hex(std::uint32_t bits, int item_digits, int w) {
   std::string out(static_cast<std::size_t>(w), '?');
-  edit_hex(out.data(), bits, item_digits, w);
+  const Item item = item_digits == 8 ? Item::int32(static_cast<std::int32_t>(bits))
+                                     : Item::int16(static_cast<std::int16_t>(bits));
+  edit_hex(out.data(), item, field(Op::kHex, w));
   return out;
 }
 

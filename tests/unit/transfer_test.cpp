@@ -95,24 +95,31 @@ TEST(FormattedWrite, RecordEndsLiteralsAndNoAdvance) {
   EXPECT_TRUE(line.last_no_advance);
 }
 
-TEST(InternalRead, BadCharactersAndRangesEndTheRun) {
+constexpr Layout kI11 = layout_text("(i11)");
+constexpr Layout kZ2 = layout_text("(z2)");
+constexpr Layout kA2 = layout_text("(a2)");
+constexpr Layout kTwoRecords = layout_text("(i1/i1)");
+
+TEST(InternalRead, BadCharactersRangesAndFieldsEndTheRun) {
   struct Case {
     const char* text;
-    const char* layout_note;
+    const Layout& layout;
+    std::size_t items;
     ErrorNumber number;
   } cases[] = {
-      {"12C45", "(5i1)", ErrorNumber::kInvalidCharacter},
-      {"99999999999", "(i11)", ErrorNumber::kIntegerOutOfRange},
+      {"12C45", k5I1, 5, ErrorNumber::kInvalidCharacter},
+      {"99999999999", kI11, 1, ErrorNumber::kIntegerOutOfRange},
+      // Only decimal fields read integers.
+      {"12", kZ2, 1, ErrorNumber::kInvalidCharacter},
+      {"12", kA2, 1, ErrorNumber::kInvalidCharacter},
+      // An internal text is one record: there is no next one to read.
+      {"12", kTwoRecords, 2, ErrorNumber::kEndOfFile},
   };
   FatalCapture capture;
   for (const Case& c : cases) {
     std::int32_t items[5] = {};
     try {
-      if (std::string_view(c.layout_note) == "(5i1)") {
-        read_internal(c.text, k5I1, items);
-      } else {
-        read_internal(c.text, layout_text("(i11)"), std::span<std::int32_t>(items, 1));
-      }
+      read_internal(c.text, c.layout, std::span<std::int32_t>(items, c.items));
       ADD_FAILURE() << c.text << " read without failure";
     } catch (const CapturedFailure& f) {
       EXPECT_EQ(f.failure.number, c.number) << c.text;
