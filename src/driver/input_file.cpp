@@ -16,9 +16,10 @@ constinit InputState input;
 
 namespace {
 
-// 64 blocks per read call: few system calls, and the chunk stays in cache.
-constexpr std::size_t kChunkSize = 64 * kBlockSize;
-char chunk[kChunkSize];
+// 256 blocks per read call: few system calls, and the kernel copies out of
+// the page cache fastest in reads of about this size.
+constexpr std::size_t kChunkSize = 256 * kBlockSize;
+alignas(kBlockSize) char chunk[kChunkSize];
 
 }  // namespace
 
@@ -34,9 +35,11 @@ void connect_input(std::string_view name, std::source_location where) {
 
 std::string_view input_name() { return input.name.view(); }
 
-std::int32_t read_block(char* block) {
+std::int32_t read_block() {
   if (input.chunk_end - input.chunk_begin < kBlockSize) {
     const std::size_t left = input.chunk_end - input.chunk_begin;
+    // What is left of a block that came in part moves to the front, so
+    // every block lies whole in the chunk.
     std::memmove(chunk, chunk + input.chunk_begin, left);
     input.chunk_begin = 0;
     input.chunk_end = left;
@@ -49,7 +52,7 @@ std::int32_t read_block(char* block) {
     }
     if (input.chunk_end < kBlockSize) return -1;
   }
-  std::memcpy(block, chunk + input.chunk_begin, kBlockSize);
+  BLKBUF.point_at(chunk + input.chunk_begin);
   input.chunk_begin += kBlockSize;
   return 0;
 }

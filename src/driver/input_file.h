@@ -17,10 +17,10 @@ void connect_input(std::string_view name,
 // The name unit 1 was connected under.
 std::string_view input_name();
 
-// Copies the next block into `block` (4096 bytes) and returns the status of
-// the read: 0 when the whole block arrived, -1 when the file ended before or
-// inside it, or the errno of a failed read. A trailing partial block is
-// never handed out.
-std::int32_t read_block(char* block);
+// Reads the next block and returns the status of the read: 0 when the
+// whole block arrived, and BLKBUF then holds it; -1 when the file ended
+// before or inside it; or the errno of a failed read. A trailing partial
+// block is never handed out.
+std::int32_t read_block();
 
 }  // namespace prefscan

@@ -69,13 +69,12 @@ int prefscan_main(int argc, char** argv) {
   if (MAXREC == 0) MAXREC = kBlockLimit;
   for (IREC = 1; IREC <= MAXREC; IREC = add(IREC, 1)) {
     act_on_pending_signal();
-    IOS = read_block(BLKBUF.data());
+    IOS = read_block();
     // A failed read is not the end of the file: it ends the run.
     if (IOS > 0) fatal({ErrorNumber::kReadFailed, Statement::kRead, input_name()});
     if (IOS == -1) EOFFLG = true;
     if (EOFFLG) break;
     IOFF = 1;
-    widen_block();
     frame.call(PREFCH);
     date_and_listing_step();
     write_progress_line();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "textio/checked.h"
 
@@ -17,10 +18,40 @@ inline constexpr int kPrefaceDigits = 89;
 // The bound of the block loop that the driver sets when MAXREC is still 0.
 inline constexpr std::int32_t kBlockLimit = 999999999;
 
-// The current block exactly as read.
-extern Table<char, kBlockSize> BLKBUF;
-// The current block as unsigned byte values 0..255; IBYTE(1) is byte 1.
-extern Table<std::int16_t, kBlockSize> IBYTE;
+// The current block exactly as read, where it lies in the input's read
+// chunk: BLKBUF(1) to BLKBUF(4096), each index checked. The block is not
+// copied out of the chunk, and it stays valid until the next block is read.
+class BlockBytes {
+ public:
+  // Before the first block is read, the current block is all zeros.
+  constexpr BlockBytes() : at_(kNoBlock) {}
+  constexpr char operator()(std::int32_t i,
+                            std::source_location where = std::source_location::current()) const {
+    if (i < 1 || i > kBlockSize) check_failed(ErrorNumber::kIndexOutOfBounds, where);
+    return at_[i - 1];
+  }
+  // Makes the 4096 bytes at `block` the current block.
+  void point_at(const char* block) { at_ = block; }
+  const char* data() const { return at_; }
+
+ private:
+  static constexpr char kNoBlock[kBlockSize] = {};
+  const char* at_;
+};
+
+// The current block as unsigned byte values 0..255: IBYTE(i) is the value
+// of BLKBUF(i), each index checked.
+class BlockValues {
+ public:
+  constexpr std::int16_t operator()(
+      std::int32_t i, std::source_location where = std::source_location::current()) const {
+    return static_cast<unsigned char>(BLKBUF_(i, where));
+  }
+  const BlockBytes& BLKBUF_;
+};
+
+extern constinit BlockBytes BLKBUF;
+extern constinit const BlockValues IBYTE;
 // Base offset from which PREFCH counts its marker positions: 1 for every block.
 extern std::int32_t IOFF;
 // Sequence number of the current block, from 1.
@@ -35,8 +66,5 @@ extern std::int32_t MAXREC;
 extern bool EOFFLG;
 // Status of the last block read: 0 complete, -1 end of file, > 0 read failure.
 extern std::int32_t IOS;
-
-// IBYTE(i) = the unsigned value of BLKBUF(i), for i = 1..4096.
-void widen_block();
 
 }  // namespace prefscan

@@ -24,8 +24,7 @@ void reset_run_state() {
   set_fatal_hooks({fatal_hooks().sink, nullptr, nullptr});
   frame_stack = {};
 
-  BLKBUF = {};
-  IBYTE = {};
+  BLKBUF = BlockBytes{};
   IPREF = {};
   IOFF = IREC = ITYPE = MAXREC = IOS = 0;
   EOFFLG = false;

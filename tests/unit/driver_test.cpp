@@ -50,29 +50,33 @@ ChildRun run_in_child(const ScratchDir& dir, const std::string& input,
   return {dir.read("stdout"), dir.read("stderr"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// Reads of the input come in odd-sized pieces, like those of a pipe, and
+// the fourth one fails: 3 x (7 blocks + 100 bytes) arrive first, which is
+// 21 whole blocks and part of the 22nd.
+constexpr std::size_t kPiece = 7 * 4096 + 100;
 int read_calls = 0;
-ssize_t second_read_fails(int fd, void* buffer, size_t size) {
-  if (++read_calls == 2) {
+ssize_t fourth_read_fails(int fd, void* buffer, size_t size) {
+  if (fd <= STDERR_FILENO) return ::read(fd, buffer, size);
+  if (++read_calls == 4) {
     errno = EIO;
     return -1;
   }
-  return ::read(fd, buffer, size);
+  return ::read(fd, buffer, size < kPiece ? size : kPiece);
 }
 
 TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   ScratchDir dir;
-  // The first read takes a whole chunk of 64 blocks; the second one fails.
   std::string input;
   for (int i = 0; i < 70; ++i) input += BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}).str();
   dir.write("in.dat", input);
-  const ChildRun r = run_in_child(dir, "in.dat", [] { sys.read = second_read_fails; });
+  const ChildRun r = run_in_child(dir, "in.dat", [] { sys.read = fourth_read_fails; });
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("run-time error F6500: READ(in.dat)\r\n"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("rec #      64"), std::string::npos);
-  EXPECT_EQ(r.out.find("rec #      65"), std::string::npos);
+  EXPECT_NE(r.out.find("rec #      21"), std::string::npos);
+  EXPECT_EQ(r.out.find("rec #      22"), std::string::npos);
   EXPECT_EQ(r.out.find("Stop"), std::string::npos);
   std::string listing = "  Date (Day of year) Time\r\n\r\n";
-  for (int i = 0; i < 64; ++i) listing += "2001.07.04 (185) 12:34:56\r\n";
+  for (int i = 0; i < 21; ++i) listing += "2001.07.04 (185) 12:34:56\r\n";
   EXPECT_EQ(dir.read("preflist.g"), listing);
 }
 

@@ -49,9 +49,7 @@ class Prefch : public ::testing::Test {
   // Loads the block the way the block loop does, then decodes it.
   static void decode(const BlockBuilder& block) {
     IOFF = 1;
-    for (int k = 1; k <= kBlockSize; ++k) {
-      IBYTE(k) = static_cast<unsigned char>(block.str()[static_cast<std::size_t>(k - 1)]);
-    }
+    BLKBUF.point_at(block.str().data());
     PREFCH();
   }
 
