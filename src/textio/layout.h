@@ -68,234 +68,242 @@ constexpr bool is_blank(char c) { return c == ' ' || c == '\t'; }
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// The limits keep every number an element stores within its 16 bits.
+static_assert(kMaxFieldWidth <= UINT16_MAX && kMaxLayoutChars <= UINT16_MAX &&
+              kMaxLayoutElements <= UINT16_MAX);
+constexpr std::uint16_t u16(int v) { return static_cast<std::uint16_t>(v); }
+
+// Reads a layout text by its grammar, one element at a time:
+//   layout  = '(' { element } ')'
+//   element = [count] ( 'I' w ['.' m] | 'Z' w | 'A' [w] | 'X' | 'H' chars | '/' | '(' )
+//           | ',' | ')' | quoted | '\' | '$'
+// where count, w and m are numbers whose digits may have blanks between them.
 class Parser {
  public:
   constexpr explicit Parser(std::string_view text) : s_(text) {}
 
   constexpr LayoutParse run() {
-    skip_blanks();
-    if (!at('(')) return fail("a layout text begins with '('");
-    ++i_;
-    int open[kMaxGroupDepth + 1] = {};
-    int depth = 0;
-    while (true) {
-      skip_blanks();
-      if (i_ >= s_.size()) return fail("missing ')' at the end of the layout text");
-      const std::size_t start = i_;
-      int n = 0;
-      const bool counted = read_number(n);
-      if (r_.error != nullptr) return r_;
-      skip_blanks();
-      if (i_ >= s_.size()) return fail("missing ')' at the end of the layout text");
-      const char c = upper(s_[i_]);
-      if (counted && n == 0) return fail_at(start, "a count of zero");
-      switch (c) {
-        case ',':
-          if (counted) return fail_at(start, "a number with no element after it");
-          ++i_;
-          break;
-        case '(': {
-          if (depth == kMaxGroupDepth) return fail("groups nested deeper than 16 levels");
-          ++i_;
-          open[depth++] = r_.layout.count;
-          Element e;
-          e.op = Op::kGroupBegin;
-          e.repeat = static_cast<std::uint16_t>(counted ? n : 1);
-          if (!add(e)) return r_;
-          break;
-        }
-        case ')': {
-          if (counted) return fail_at(start, "a number with no element after it");
-          ++i_;
-          Element e;
-          if (depth == 0) {
-            e.op = Op::kEnd;
-            if (!add(e)) return r_;
-            return r_;
-          }
-          const int begin = open[--depth];
-          e.op = Op::kGroupEnd;
-          e.link = static_cast<std::uint16_t>(begin);
-          if (!add(e)) return r_;
-          r_.layout.element[begin].link = static_cast<std::uint16_t>(r_.layout.count - 1);
-          break;
-        }
-        case 'I':
-        case 'Z': {
-          ++i_;
-          Element e;
-          e.op = c == 'I' ? Op::kInt : Op::kHex;
-          e.repeat = static_cast<std::uint16_t>(counted ? n : 1);
-          int w = 0;
-          if (!read_number(w)) return r_.error != nullptr ? r_ : fail("a field needs its width");
-          if (w == 0) return fail("a field width of zero");
-          e.w = static_cast<std::uint16_t>(w);
-          skip_blanks();
-          if (c == 'I' && at('.')) {
-            ++i_;
-            int m = 0;
-            if (!read_number(m)) return r_.error != nullptr ? r_ : fail("'.' needs a digit count");
-            if (m > w) return fail("more digits than the field is wide");
-            e.m = static_cast<std::uint16_t>(m);
-          }
-          r_.layout.has_field = true;
-          if (!add(e)) return r_;
-          break;
-        }
-        case 'A': {
-          ++i_;
-          Element e;
-          e.op = Op::kChar;
-          e.repeat = static_cast<std::uint16_t>(counted ? n : 1);
-          int w = 0;
-          if (read_number(w)) {
-            if (w == 0) return fail("a field width of zero");
-            e.w = static_cast<std::uint16_t>(w);
-          } else if (r_.error != nullptr) {
-            return r_;
-          }
-          r_.layout.has_field = true;
-          if (!add(e)) return r_;
-          break;
-        }
-        case 'X': {
-          ++i_;
-          Element e;
-          e.op = Op::kSkip;
-          e.repeat = static_cast<std::uint16_t>(counted ? n : 1);
-          if (!add(e)) return r_;
-          break;
-        }
-        case 'H': {
-          if (!counted) return fail("H needs the number of characters before it");
-          ++i_;
-          if (s_.size() - i_ < static_cast<std::size_t>(n)) return fail("H literal runs past the end");
-          if (!add_literal(s_.substr(i_, static_cast<std::size_t>(n)))) return r_;
-          i_ += static_cast<std::size_t>(n);
-          break;
-        }
-        case '\'':
-        case '"': {
-          if (counted) return fail_at(start, "a count before a quoted literal");
-          if (!quoted(c)) return r_;
-          break;
-        }
-        case '/': {
-          ++i_;
-          Element e;
-          e.op = Op::kRecordEnd;
-          e.repeat = static_cast<std::uint16_t>(counted ? n : 1);
-          if (!add(e)) return r_;
-          break;
-        }
-        case '\\':
-        case '$': {
-          if (counted) return fail_at(start, "a count before a no-advance mark");
-          ++i_;
-          Element e;
-          e.op = Op::kNoAdvance;
-          if (!add(e)) return r_;
-          break;
-        }
-        default:
-          return fail("an element this system does not know");
-      }
-    }
+    const Fault f = whole_text();
+    return {layout_, f.why, static_cast<int>(f.at)};
   }
 
  private:
+  // Where and why the text is refused; an empty fault lets the parse go on.
+  struct Fault {
+    const char* why = nullptr;
+    std::size_t at = 0;
+    constexpr explicit operator bool() const { return why != nullptr; }
+  };
+
+  // A count, width or digit count as written; `value` stops growing just past
+  // the largest number allowed, so a long run of digits cannot overflow it.
+  struct Number {
+    bool found = false;  // false: no digit where a number could stand
+    int value = 0;
+    std::size_t at = 0;  // offset of its first digit
+  };
+
+  constexpr Fault whole_text() {
+    skip_blanks();
+    if (!at('(')) return fault("a layout text begins with '('");
+    ++i_;
+    while (!closed_) {
+      if (const Fault f = element()) return f;
+    }
+    return {};
+  }
+
+  constexpr Fault element() {
+    const Number count = read_number();
+    if (const Fault f = over_limit(count)) return f;
+    skip_blanks();
+    if (i_ >= s_.size()) return fault("missing ')' at the end of the layout text");
+    if (count.found && count.value == 0) return fault_at(count.at, "a count of zero");
+    start_ = count.found ? count.at : i_;
+    switch (upper(s_[i_])) {
+      case ',': return separator(count);
+      case '(': return group_open(count);
+      case ')': return group_close(count);
+      case 'I': return number_field(Op::kInt, count);
+      case 'Z': return number_field(Op::kHex, count);
+      case 'A': return character_field(count);
+      case 'X': return blanks(count);
+      case 'H': return h_literal(count);
+      case '\'':
+      case '"': return quoted_literal(count);
+      case '/': return record_end(count);
+      case '\\':
+      case '$': return no_advance(count);
+      default: return fault("an element this system does not know");
+    }
+  }
+
+  // Commas between elements are optional and stand for nothing.
+  constexpr Fault separator(const Number& count) {
+    if (count.found) return fault_at(count.at, "a number with no element after it");
+    ++i_;
+    return {};
+  }
+
+  constexpr Fault group_open(const Number& count) {
+    if (depth_ == kMaxGroupDepth) return fault("groups nested deeper than 16 levels");
+    ++i_;
+    open_[depth_++] = layout_.count;
+    return add({.op = Op::kGroupBegin}, count);
+  }
+
+  // Closes the innermost open group, or the layout when none is open.
+  constexpr Fault group_close(const Number& count) {
+    if (count.found) return fault_at(count.at, "a number with no element after it");
+    ++i_;
+    if (depth_ == 0) {
+      closed_ = true;
+      return add({.op = Op::kEnd});
+    }
+    const int begin = open_[--depth_];
+    if (const Fault f = add({.op = Op::kGroupEnd, .link = u16(begin)})) return f;
+    layout_.element[begin].link = u16(layout_.count - 1);
+    return {};
+  }
+
+  // Iw, Iw.m or Zw.
+  constexpr Fault number_field(Op op, const Number& count) {
+    ++i_;
+    const Number w = read_number();
+    if (const Fault f = over_limit(w)) return f;
+    if (!w.found) return fault("a field needs its width");
+    if (w.value == 0) return fault("a field width of zero");
+    Element e{.op = op, .w = u16(w.value)};
+    skip_blanks();
+    if (op == Op::kInt && at('.')) {
+      ++i_;
+      const Number m = read_number();
+      if (const Fault f = over_limit(m)) return f;
+      if (!m.found) return fault("'.' needs a digit count");
+      if (m.value > w.value) return fault("more digits than the field is wide");
+      e.m = u16(m.value);
+    }
+    layout_.has_field = true;
+    return add(e, count);
+  }
+
+  // A or Aw; without a width the field is as wide as its item.
+  constexpr Fault character_field(const Number& count) {
+    ++i_;
+    const Number w = read_number();
+    if (const Fault f = over_limit(w)) return f;
+    if (w.found && w.value == 0) return fault("a field width of zero");
+    layout_.has_field = true;
+    return add({.op = Op::kChar, .w = u16(w.value)}, count);
+  }
+
+  // nX: the count is the number of blank columns.
+  constexpr Fault blanks(const Number& count) {
+    ++i_;
+    return add({.op = Op::kSkip}, count);
+  }
+
+  // nH and the n characters right after it, blanks included.
+  constexpr Fault h_literal(const Number& count) {
+    if (!count.found) return fault("H needs the number of characters before it");
+    ++i_;
+    const auto n = static_cast<std::size_t>(count.value);
+    if (s_.size() - i_ < n) return fault("H literal runs past the end");
+    const int first = layout_.char_count;
+    for (const std::size_t end = i_ + n; i_ < end; ++i_) {
+      if (const Fault f = put_char(s_[i_])) return f;
+    }
+    return add_literal(first);
+  }
+
+  // '...' or "...": the other quote stands for itself, a doubled one for one.
+  constexpr Fault quoted_literal(const Number& count) {
+    if (count.found) return fault_at(count.at, "a count before a quoted literal");
+    const char quote = s_[i_++];
+    const int first = layout_.char_count;
+    while (true) {
+      if (i_ >= s_.size()) return fault("a quoted literal with no closing quote");
+      if (s_[i_] == quote) {
+        if (i_ + 1 >= s_.size() || s_[i_ + 1] != quote) break;
+        ++i_;  // the first of a doubled quote
+      }
+      if (const Fault f = put_char(s_[i_])) return f;
+      ++i_;
+    }
+    ++i_;
+    return add_literal(first);
+  }
+
+  // n/: the count is the number of records ended.
+  constexpr Fault record_end(const Number& count) {
+    ++i_;
+    return add({.op = Op::kRecordEnd}, count);
+  }
+
+  constexpr Fault no_advance(const Number& count) {
+    if (count.found) return fault_at(count.at, "a count before a no-advance mark");
+    ++i_;
+    return add({.op = Op::kNoAdvance});
+  }
+
+  // The one way an element joins the layout; a count, when there is one,
+  // becomes its repeat count.
+  constexpr Fault add(Element e, const Number& count) {
+    if (layout_.count == kMaxLayoutElements) return fault_at(start_, "more than 64 elements");
+    if (count.found) e.repeat = u16(count.value);
+    layout_.element[layout_.count++] = e;
+    return {};
+  }
+  constexpr Fault add(const Element& e) { return add(e, Number{}); }
+
+  constexpr Fault put_char(char c) {
+    if (layout_.char_count == kMaxLayoutChars) {
+      return fault("literal texts longer than 128 characters in all");
+    }
+    layout_.chars[layout_.char_count++] = c;
+    return {};
+  }
+
+  // The literal made of the characters put down since `first`.
+  constexpr Fault add_literal(int first) {
+    return add({.op = Op::kLiteral, .text = u16(first), .length = u16(layout_.char_count - first)});
+  }
+
+  // An unsigned number whose digits may have blanks between them; the cursor
+  // ends just after its last digit, or past the blanks when there is none.
+  constexpr Number read_number() {
+    skip_blanks();
+    Number n{.at = i_};
+    while (i_ < s_.size() && is_digit(s_[i_])) {
+      n.found = true;
+      const int digit = s_[i_++] - '0';
+      n.value = n.value > kMaxFieldWidth ? n.value : n.value * 10 + digit;
+      std::size_t j = i_;
+      while (j < s_.size() && is_blank(s_[j])) ++j;
+      if (j < s_.size() && is_digit(s_[j])) i_ = j;
+    }
+    return n;
+  }
+
+  constexpr Fault over_limit(const Number& n) const {
+    return n.value > kMaxFieldWidth ? fault_at(n.at, "a number larger than 1024") : Fault{};
+  }
+
   constexpr bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
   constexpr void skip_blanks() {
     while (i_ < s_.size() && is_blank(s_[i_])) ++i_;
   }
 
-  // Reads an unsigned number whose digits may be separated by blanks and
-  // leaves the cursor just after its last digit.
-  constexpr bool read_number(int& value) {
-    skip_blanks();
-    if (i_ >= s_.size() || !is_digit(s_[i_])) return false;
-    value = 0;
-    while (true) {
-      value = value * 10 + (s_[i_++] - '0');
-      if (value > kMaxFieldWidth) {
-        fail("a number larger than 1024");
-        return false;
-      }
-      std::size_t j = i_;
-      while (j < s_.size() && is_blank(s_[j])) ++j;
-      if (j == s_.size() || !is_digit(s_[j])) return true;
-      i_ = j;
-    }
-  }
-
-  constexpr bool quoted(char quote) {
-    ++i_;
-    const int first = r_.layout.char_count;
-    while (true) {
-      if (i_ >= s_.size()) {
-        fail("a quoted literal with no closing quote");
-        return false;
-      }
-      if (s_[i_] == quote) {
-        if (i_ + 1 < s_.size() && s_[i_ + 1] == quote) {
-          if (!put_char(quote)) return false;
-          i_ += 2;
-          continue;
-        }
-        ++i_;
-        break;
-      }
-      if (!put_char(s_[i_++])) return false;
-    }
-    return add_literal_chars(first);
-  }
-
-  constexpr bool add_literal(std::string_view text) {
-    const int first = r_.layout.char_count;
-    for (char c : text) {
-      if (!put_char(c)) return false;
-    }
-    return add_literal_chars(first);
-  }
-
-  constexpr bool put_char(char c) {
-    if (r_.layout.char_count == kMaxLayoutChars) {
-      fail("literal texts longer than 128 characters in all");
-      return false;
-    }
-    r_.layout.chars[r_.layout.char_count++] = c;
-    return true;
-  }
-
-  constexpr bool add_literal_chars(int first) {
-    Element e;
-    e.op = Op::kLiteral;
-    e.text = static_cast<std::uint16_t>(first);
-    e.length = static_cast<std::uint16_t>(r_.layout.char_count - first);
-    return add(e);
-  }
-
-  constexpr bool add(const Element& e) {
-    if (r_.layout.count == kMaxLayoutElements) {
-      fail("more than 64 elements");
-      return false;
-    }
-    r_.layout.element[r_.layout.count++] = e;
-    return true;
-  }
-
-  constexpr LayoutParse fail(const char* why) { return fail_at(i_, why); }
-  constexpr LayoutParse fail_at(std::size_t where, const char* why) {
-    if (r_.error == nullptr) {
-      r_.error = why;
-      r_.position = static_cast<int>(where);
-    }
-    return r_;
-  }
+  constexpr Fault fault(const char* why) const { return fault_at(i_, why); }
+  constexpr Fault fault_at(std::size_t where, const char* why) const { return {why, where}; }
 
   std::string_view s_;
   std::size_t i_ = 0;
-  LayoutParse r_;
+  std::size_t start_ = 0;  // where the element being read begins
+  Layout layout_;
+  int open_[kMaxGroupDepth] = {};  // indices of the open groups' kGroupBegin
+  int depth_ = 0;
+  bool closed_ = false;
 };
 
 // Not constexpr on purpose: reaching it while a layout text is compiled
