@@ -56,11 +56,89 @@ struct Layout {
   constexpr std::string_view literal(const Element& e) const { return {chars + e.text, e.length}; }
 };
 
+// Why a layout text is refused.
+enum class LayoutFault : std::uint8_t {
+  kNone,
+  kNoOpeningParenthesis,
+  kNoClosingParenthesis,
+  kNumberTooLarge,  // past kMaxFieldWidth, which bounds counts as well as widths
+  kZeroCount,
+  kCountWithoutElement,
+  kGroupsTooDeep,        // past kMaxGroupDepth
+  kTooManyElements,      // past kMaxLayoutElements
+  kTooManyLiteralChars,  // past kMaxLayoutChars
+  kFieldWithoutWidth,
+  kZeroWidth,
+  kDotWithoutDigitCount,
+  kMoreDigitsThanWidth,
+  kHWithoutCount,
+  kHLiteralCutShort,
+  kUnterminatedQuote,
+  kCountBeforeQuote,
+  kCountBeforeNoAdvance,
+  kUnknownElement,
+};
+
+// The fault's name: the same as that of the function in malformed_layout
+// that the build's diagnostic shows for it.
+constexpr std::string_view layout_fault_name(LayoutFault f) {
+  switch (f) {
+    case LayoutFault::kNone: return "none";
+    case LayoutFault::kNoOpeningParenthesis:
+      return "a_layout_text_begins_with_an_opening_parenthesis";
+    case LayoutFault::kNoClosingParenthesis: return "the_closing_parenthesis_is_missing";
+    case LayoutFault::kNumberTooLarge: return "a_number_larger_than_the_limit";
+    case LayoutFault::kZeroCount: return "a_count_of_zero";
+    case LayoutFault::kCountWithoutElement: return "a_number_with_no_element_after_it";
+    case LayoutFault::kGroupsTooDeep: return "groups_nested_deeper_than_the_limit";
+    case LayoutFault::kTooManyElements: return "more_elements_than_a_layout_holds";
+    case LayoutFault::kTooManyLiteralChars: return "more_literal_characters_than_a_layout_holds";
+    case LayoutFault::kFieldWithoutWidth: return "a_field_needs_its_width";
+    case LayoutFault::kZeroWidth: return "a_field_width_of_zero";
+    case LayoutFault::kDotWithoutDigitCount: return "a_dot_needs_a_digit_count";
+    case LayoutFault::kMoreDigitsThanWidth: return "more_digits_than_the_field_is_wide";
+    case LayoutFault::kHWithoutCount: return "h_needs_the_number_of_characters_before_it";
+    case LayoutFault::kHLiteralCutShort: return "an_h_literal_runs_past_the_end_of_the_text";
+    case LayoutFault::kUnterminatedQuote: return "a_quoted_literal_with_no_closing_quote";
+    case LayoutFault::kCountBeforeQuote: return "a_count_before_a_quoted_literal";
+    case LayoutFault::kCountBeforeNoAdvance: return "a_count_before_a_no_advance_mark";
+    case LayoutFault::kUnknownElement: return "an_element_this_system_does_not_know";
+  }
+  return "?";
+}
+
 struct LayoutParse {
   Layout layout;
-  const char* error = nullptr;  // nullptr when the text is well formed
-  int position = 0;             // offset of the fault in the text
+  LayoutFault error = LayoutFault::kNone;
+  int position = 0;  // offset in the text of what is refused
 };
+
+// One function per fault, called where the parser finds it. None is
+// constexpr: when layout_text() parses at compile time, reaching one stops
+// the build, and the compiler's diagnostic ("call to non-constexpr
+// function") names the fault. At run time each gives its fault's value.
+namespace malformed_layout {
+// clang-format off
+inline LayoutFault a_layout_text_begins_with_an_opening_parenthesis() { return LayoutFault::kNoOpeningParenthesis; }
+inline LayoutFault the_closing_parenthesis_is_missing() { return LayoutFault::kNoClosingParenthesis; }
+inline LayoutFault a_number_larger_than_the_limit() { return LayoutFault::kNumberTooLarge; }
+inline LayoutFault a_count_of_zero() { return LayoutFault::kZeroCount; }
+inline LayoutFault a_number_with_no_element_after_it() { return LayoutFault::kCountWithoutElement; }
+inline LayoutFault groups_nested_deeper_than_the_limit() { return LayoutFault::kGroupsTooDeep; }
+inline LayoutFault more_elements_than_a_layout_holds() { return LayoutFault::kTooManyElements; }
+inline LayoutFault more_literal_characters_than_a_layout_holds() { return LayoutFault::kTooManyLiteralChars; }
+inline LayoutFault a_field_needs_its_width() { return LayoutFault::kFieldWithoutWidth; }
+inline LayoutFault a_field_width_of_zero() { return LayoutFault::kZeroWidth; }
+inline LayoutFault a_dot_needs_a_digit_count() { return LayoutFault::kDotWithoutDigitCount; }
+inline LayoutFault more_digits_than_the_field_is_wide() { return LayoutFault::kMoreDigitsThanWidth; }
+inline LayoutFault h_needs_the_number_of_characters_before_it() { return LayoutFault::kHWithoutCount; }
+inline LayoutFault an_h_literal_runs_past_the_end_of_the_text() { return LayoutFault::kHLiteralCutShort; }
+inline LayoutFault a_quoted_literal_with_no_closing_quote() { return LayoutFault::kUnterminatedQuote; }
+inline LayoutFault a_count_before_a_quoted_literal() { return LayoutFault::kCountBeforeQuote; }
+inline LayoutFault a_count_before_a_no_advance_mark() { return LayoutFault::kCountBeforeNoAdvance; }
+inline LayoutFault an_element_this_system_does_not_know() { return LayoutFault::kUnknownElement; }
+// clang-format on
+}  // namespace malformed_layout
 
 namespace layout_detail {
 
@@ -90,9 +168,9 @@ class Parser {
  private:
   // Where and why the text is refused; an empty fault lets the parse go on.
   struct Fault {
-    const char* why = nullptr;
+    LayoutFault why = LayoutFault::kNone;
     std::size_t at = 0;
-    constexpr explicit operator bool() const { return why != nullptr; }
+    constexpr explicit operator bool() const { return why != LayoutFault::kNone; }
   };
 
   // A count, width or digit count as written; `value` stops growing just past
@@ -105,7 +183,8 @@ class Parser {
 
   constexpr Fault whole_text() {
     skip_blanks();
-    if (!at('(')) return fault("a layout text begins with '('");
+    if (!at('('))
+      return fault(malformed_layout::a_layout_text_begins_with_an_opening_parenthesis());
     ++i_;
     while (!closed_) {
       if (const Fault f = element()) return f;
@@ -117,8 +196,9 @@ class Parser {
     const Number count = read_number();
     if (const Fault f = over_limit(count)) return f;
     skip_blanks();
-    if (i_ >= s_.size()) return fault("missing ')' at the end of the layout text");
-    if (count.found && count.value == 0) return fault_at(count.at, "a count of zero");
+    if (i_ >= s_.size()) return fault(malformed_layout::the_closing_parenthesis_is_missing());
+    if (count.found && count.value == 0)
+      return fault_at(count.at, malformed_layout::a_count_of_zero());
     start_ = count.found ? count.at : i_;
     switch (upper(s_[i_])) {
       case ',': return separator(count);
@@ -134,19 +214,21 @@ class Parser {
       case '/': return record_end(count);
       case '\\':
       case '$': return no_advance(count);
-      default: return fault("an element this system does not know");
+      default: return fault(malformed_layout::an_element_this_system_does_not_know());
     }
   }
 
   // Commas between elements are optional and stand for nothing.
   constexpr Fault separator(const Number& count) {
-    if (count.found) return fault_at(count.at, "a number with no element after it");
+    if (count.found)
+      return fault_at(count.at, malformed_layout::a_number_with_no_element_after_it());
     ++i_;
     return {};
   }
 
   constexpr Fault group_open(const Number& count) {
-    if (depth_ == kMaxGroupDepth) return fault("groups nested deeper than 16 levels");
+    if (depth_ == kMaxGroupDepth)
+      return fault(malformed_layout::groups_nested_deeper_than_the_limit());
     ++i_;
     open_[depth_++] = layout_.count;
     return add({.op = Op::kGroupBegin}, count);
@@ -154,7 +236,8 @@ class Parser {
 
   // Closes the innermost open group, or the layout when none is open.
   constexpr Fault group_close(const Number& count) {
-    if (count.found) return fault_at(count.at, "a number with no element after it");
+    if (count.found)
+      return fault_at(count.at, malformed_layout::a_number_with_no_element_after_it());
     ++i_;
     if (depth_ == 0) {
       closed_ = true;
@@ -171,16 +254,17 @@ class Parser {
     ++i_;
     const Number w = read_number();
     if (const Fault f = over_limit(w)) return f;
-    if (!w.found) return fault("a field needs its width");
-    if (w.value == 0) return fault("a field width of zero");
+    if (!w.found) return fault(malformed_layout::a_field_needs_its_width());
+    if (w.value == 0) return fault_at(w.at, malformed_layout::a_field_width_of_zero());
     Element e{.op = op, .w = u16(w.value)};
     skip_blanks();
     if (op == Op::kInt && at('.')) {
       ++i_;
       const Number m = read_number();
       if (const Fault f = over_limit(m)) return f;
-      if (!m.found) return fault("'.' needs a digit count");
-      if (m.value > w.value) return fault("more digits than the field is wide");
+      if (!m.found) return fault(malformed_layout::a_dot_needs_a_digit_count());
+      if (m.value > w.value)
+        return fault_at(m.at, malformed_layout::more_digits_than_the_field_is_wide());
       e.m = u16(m.value);
     }
     layout_.has_field = true;
@@ -192,7 +276,7 @@ class Parser {
     ++i_;
     const Number w = read_number();
     if (const Fault f = over_limit(w)) return f;
-    if (w.found && w.value == 0) return fault("a field width of zero");
+    if (w.found && w.value == 0) return fault_at(w.at, malformed_layout::a_field_width_of_zero());
     layout_.has_field = true;
     return add({.op = Op::kChar, .w = u16(w.value)}, count);
   }
@@ -205,10 +289,11 @@ class Parser {
 
   // nH and the n characters right after it, blanks included.
   constexpr Fault h_literal(const Number& count) {
-    if (!count.found) return fault("H needs the number of characters before it");
+    if (!count.found) return fault(malformed_layout::h_needs_the_number_of_characters_before_it());
     ++i_;
     const auto n = static_cast<std::size_t>(count.value);
-    if (s_.size() - i_ < n) return fault("H literal runs past the end");
+    if (s_.size() - i_ < n)
+      return fault(malformed_layout::an_h_literal_runs_past_the_end_of_the_text());
     const int first = layout_.char_count;
     for (const std::size_t end = i_ + n; i_ < end; ++i_) {
       if (const Fault f = put_char(s_[i_])) return f;
@@ -218,11 +303,13 @@ class Parser {
 
   // '...' or "...": the other quote stands for itself, a doubled one for one.
   constexpr Fault quoted_literal(const Number& count) {
-    if (count.found) return fault_at(count.at, "a count before a quoted literal");
+    if (count.found) return fault_at(count.at, malformed_layout::a_count_before_a_quoted_literal());
+    const std::size_t open = i_;
     const char quote = s_[i_++];
     const int first = layout_.char_count;
     while (true) {
-      if (i_ >= s_.size()) return fault("a quoted literal with no closing quote");
+      if (i_ >= s_.size())
+        return fault_at(open, malformed_layout::a_quoted_literal_with_no_closing_quote());
       if (s_[i_] == quote) {
         if (i_ + 1 >= s_.size() || s_[i_ + 1] != quote) break;
         ++i_;  // the first of a doubled quote
@@ -241,7 +328,8 @@ class Parser {
   }
 
   constexpr Fault no_advance(const Number& count) {
-    if (count.found) return fault_at(count.at, "a count before a no-advance mark");
+    if (count.found)
+      return fault_at(count.at, malformed_layout::a_count_before_a_no_advance_mark());
     ++i_;
     return add({.op = Op::kNoAdvance});
   }
@@ -249,7 +337,8 @@ class Parser {
   // The one way an element joins the layout; a count, when there is one,
   // becomes its repeat count.
   constexpr Fault add(Element e, const Number& count) {
-    if (layout_.count == kMaxLayoutElements) return fault_at(start_, "more than 64 elements");
+    if (layout_.count == kMaxLayoutElements)
+      return fault_at(start_, malformed_layout::more_elements_than_a_layout_holds());
     if (count.found) e.repeat = u16(count.value);
     layout_.element[layout_.count++] = e;
     return {};
@@ -258,7 +347,7 @@ class Parser {
 
   constexpr Fault put_char(char c) {
     if (layout_.char_count == kMaxLayoutChars) {
-      return fault("literal texts longer than 128 characters in all");
+      return fault(malformed_layout::more_literal_characters_than_a_layout_holds());
     }
     layout_.chars[layout_.char_count++] = c;
     return {};
@@ -286,7 +375,9 @@ class Parser {
   }
 
   constexpr Fault over_limit(const Number& n) const {
-    return n.value > kMaxFieldWidth ? fault_at(n.at, "a number larger than 1024") : Fault{};
+    return n.value > kMaxFieldWidth
+               ? fault_at(n.at, malformed_layout::a_number_larger_than_the_limit())
+               : Fault{};
   }
 
   constexpr bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
@@ -294,8 +385,8 @@ class Parser {
     while (i_ < s_.size() && is_blank(s_[i_])) ++i_;
   }
 
-  constexpr Fault fault(const char* why) const { return fault_at(i_, why); }
-  constexpr Fault fault_at(std::size_t where, const char* why) const { return {why, where}; }
+  constexpr Fault fault(LayoutFault why) const { return fault_at(i_, why); }
+  constexpr Fault fault_at(std::size_t where, LayoutFault why) const { return {why, where}; }
 
   std::string_view s_;
   std::size_t i_ = 0;
@@ -306,10 +397,6 @@ class Parser {
   bool closed_ = false;
 };
 
-// Not constexpr on purpose: reaching it while a layout text is compiled
-// makes the build fail, with the reason in the diagnostic.
-inline void malformed_layout_text(const char* /*reason*/) {}
-
 }  // namespace layout_detail
 
 // Parses a layout text; the characters after its closing parenthesis are
@@ -318,11 +405,9 @@ constexpr LayoutParse parse_layout(std::string_view text) {
   return layout_detail::Parser(text).run();
 }
 
-// The program's own layout texts: parsed and checked while compiling.
-consteval Layout layout_text(std::string_view text) {
-  LayoutParse p = parse_layout(text);
-  if (p.error != nullptr) layout_detail::malformed_layout_text(p.error);
-  return p.layout;
-}
+// The program's own layout texts: parsed while compiling. A malformed text
+// does not compile; the diagnostic names the function in malformed_layout
+// that the parser called for its fault.
+consteval Layout layout_text(std::string_view text) { return parse_layout(text).layout; }
 
 }  // namespace prefscan

@@ -8,8 +8,8 @@ namespace prefscan {
 namespace {
 
 // The date line's blanks outside literals vanish; its H literals keep theirs.
-constexpr Layout kDateLine = layout_text(
-    "(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
+constexpr Layout kDateLine =
+    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
 static_assert(kDateLine.count == 14);
 static_assert(kDateLine.element[0].op == Op::kInt && kDateLine.element[0].w == 4 &&
               kDateLine.element[0].m == 4);
@@ -29,7 +29,7 @@ static_assert(kNested.element[10].op == Op::kNoAdvance);
 
 TEST(LayoutText, BlanksInsideNumbersAndCaseDoNotMatter) {
   const LayoutParse p = parse_layout("( 1 2 x , I 1 0 . 3,$) ignored after the end");
-  ASSERT_EQ(p.error, nullptr);
+  ASSERT_EQ(p.error, LayoutFault::kNone);
   EXPECT_EQ(p.layout.element[0].op, Op::kSkip);
   EXPECT_EQ(p.layout.element[0].repeat, 12);
   EXPECT_EQ(p.layout.element[1].op, Op::kInt);
@@ -41,9 +41,9 @@ TEST(LayoutText, BlanksInsideNumbersAndCaseDoNotMatter) {
 
 TEST(LayoutText, SixteenNestedGroupsAreTheLimit) {
   const std::string sixteen = "(" + std::string(16, '(') + "i1" + std::string(17, ')');
-  EXPECT_EQ(parse_layout(sixteen).error, nullptr);
+  EXPECT_EQ(parse_layout(sixteen).error, LayoutFault::kNone);
   const std::string seventeen = "(" + std::string(17, '(') + "i1" + std::string(18, ')');
-  EXPECT_NE(parse_layout(seventeen).error, nullptr);
+  EXPECT_NE(parse_layout(seventeen).error, LayoutFault::kNone);
 }
 
 TEST(LayoutText, MalformedTextsAreRefused) {
@@ -64,9 +64,9 @@ TEST(LayoutText, MalformedTextsAreRefused) {
       "(i1))extra(",  // fine: nothing after the end is looked at
   };
   for (std::size_t i = 0; i + 1 < std::size(bad); ++i) {
-    EXPECT_NE(parse_layout(bad[i]).error, nullptr) << bad[i];
+    EXPECT_NE(parse_layout(bad[i]).error, LayoutFault::kNone) << bad[i];
   }
-  EXPECT_EQ(parse_layout(bad[std::size(bad) - 1]).error, nullptr);
+  EXPECT_EQ(parse_layout(bad[std::size(bad) - 1]).error, LayoutFault::kNone);
 }
 
 }  // namespace
