@@ -3,12 +3,13 @@
 // parse_layout() reads a layout text once into a table of elements that
 // every transfer then walks. It is constexpr, and layout_text() runs it at
 // compile time for the program's own layouts, so a malformed layout text
-// fails the build instead of a run.
+// fails the build instead of a run, with its fault named in the diagnostic.
 //
 // Elements understood: Iw and Iw.m, Zw, A and Aw, nX, nH literals,
 // apostrophe and quotation-mark literals (a doubled quote stands for one),
 // / and n/, \ and $ (no advance), repeat counts on fields and groups, and
-// groups nested up to 16 levels inside the outer parentheses. Letters may be
+// groups nested up to kMaxGroupDepth levels inside the outer parentheses.
+// The limits below bound a layout's size and its numbers. Letters may be
 // of either case; blanks and tabs outside literals are ignored, even between
 // the digits of a number; commas between elements are optional.
 #pragma once
@@ -41,10 +42,10 @@ struct Element {
   std::uint16_t link = 0;
 };
 
-inline constexpr int kMaxLayoutElements = 64;
-inline constexpr int kMaxLayoutChars = 128;
+inline constexpr int kMaxLayoutElements = 64;  // the closing parenthesis counts as one
+inline constexpr int kMaxLayoutChars = 128;    // all literals together
 inline constexpr int kMaxGroupDepth = 16;
-inline constexpr int kMaxFieldWidth = 1024;
+inline constexpr int kMaxFieldWidth = 1024;  // also the largest count
 
 struct Layout {
   Element element[kMaxLayoutElements] = {};
