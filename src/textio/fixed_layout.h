@@ -11,6 +11,7 @@
 // and read_internal().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -43,56 +44,66 @@ struct FixedPlan {
   int length = 0;  // columns of the record
   bool no_advance = false;
   char chars[kMaxLayoutChars] = {};
-  const char* error = nullptr;  // why the layout cannot be planned
 };
 
+// One function per reason a layout cannot be planned, called where the
+// planner finds it. None is constexpr, and the planner runs only while
+// compiling, so reaching one stops the build with a diagnostic that names
+// the reason.
+namespace unplannable_layout {
+inline void a_character_field_without_a_width() {}
+inline void a_fixed_layout_has_one_record() {}
+inline void more_steps_than_a_fixed_plan_holds() {}
+inline void a_column_or_width_past_the_range_of_a_step() {}
+}  // namespace unplannable_layout
+
 namespace fixed_detail {
+
+// A column, width or item index for a step, which holds them in 16 bits.
+constexpr std::int16_t step_number(std::ptrdiff_t v) {
+  if (!std::in_range<std::int16_t>(v))
+    unplannable_layout::a_column_or_width_past_the_range_of_a_step();
+  return static_cast<std::int16_t>(v);
+}
 
 struct Planner {
   const Layout& layout;
   FixedPlan plan{};
-  int pending = 0;  // blanks from X, put down only when a character follows
+  int pending = 0;      // blanks from X, put down only when a character follows
+  int record_ends = 0;  // any at all means a second record
 
   constexpr void add(FixedStep s, int width) {
     if (plan.count == kMaxFixedSteps) {
-      plan.error = "too many steps for a fixed layout";
+      unplannable_layout::more_steps_than_a_fixed_plan_holds();
       return;
     }
-    s.column = static_cast<std::int16_t>(plan.length + pending);
+    s.column = step_number(plan.length + pending);
     plan.length += pending + width;
     pending = 0;
     plan.step[plan.count++] = s;
   }
   constexpr void field(const Element& e, int item) {
-    if (e.op == Op::kChar && e.w == 0) plan.error = "a character field without a width";
-    FixedStep s;
-    s.op = e.op;
-    s.w = static_cast<std::int16_t>(e.w);
-    s.m = static_cast<std::int16_t>(e.m);
-    s.item = static_cast<std::int16_t>(item);
-    add(s, e.w);
+    if (e.op == Op::kChar && e.w == 0) unplannable_layout::a_character_field_without_a_width();
+    add({.op = e.op, .w = step_number(e.w), .m = step_number(e.m), .item = step_number(item)}, e.w);
   }
   constexpr void literal(std::string_view t) {
-    FixedStep s;
-    s.op = Op::kLiteral;
-    s.text = static_cast<std::int16_t>(t.data() - layout.chars);
-    s.length = static_cast<std::int16_t>(t.size());
-    add(s, static_cast<int>(t.size()));
+    add({.op = Op::kLiteral,
+         .text = step_number(t.data() - layout.chars),
+         .length = step_number(std::ssize(t))},
+        static_cast<int>(t.size()));
   }
-  constexpr void skip(int n) { pending += n; }
-  constexpr void record_end() { plan.error = "a fixed layout has one record"; }
+  constexpr void skip(int n) { pending = step_number(pending + n); }
+  constexpr void record_end() { ++record_ends; }
   constexpr void no_advance() { plan.no_advance = true; }
 };
-
-inline void unplannable_layout(const char* /*reason*/) {}  // not constexpr: fails the build
 
 }  // namespace fixed_detail
 
 consteval FixedPlan plan_fixed(const Layout& layout, int items) {
   fixed_detail::Planner p{layout};
   walk_layout(layout, items, p);
+  if (p.record_ends > 0) unplannable_layout::a_fixed_layout_has_one_record();
   for (int i = 0; i < kMaxLayoutChars; ++i) p.plan.chars[i] = layout.chars[i];
-  if (p.plan.error != nullptr) fixed_detail::unplannable_layout(p.plan.error);
   return p.plan;
 }
 

@@ -17,8 +17,8 @@ constexpr Layout kProgress = layout_text(
     R"layout((1x,' Decoding preface:       rec #',i8,' type'                                       ,i3,2x,5z1,1x,6z1,a1,\))layout");
 constexpr Layout kDatstr = layout_text(
     "(I6,I3,1X,5Z1,1X,6Z1,1X,2Z1,2(1X,6Z1),1X,7Z1,1X,2Z1,1X,Z1,1X,2Z1,2(1X,3Z1),1X,14Z1,4(2X,3Z1,1X,Z1,1X,4Z1))");
-constexpr Layout kDateLine = layout_text(
-    "(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
+constexpr Layout kDateLine =
+    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
 constexpr Layout kFirstGroup = layout_text("(z2,z1,z2)");
 constexpr Layout kSecondGroup = layout_text("(3z2)");
 constexpr Layout kFiveDigits = layout_text("(5i1)");
@@ -29,6 +29,14 @@ static_assert(kFixedPlan<kProgress, 14>.length == 62);
 static_assert(kFixedPlan<kProgress, 14>.no_advance);
 static_assert(kFixedPlan<kDatstr, 13>.length == 22);
 static_assert(kFixedPlan<kDateLine, 10>.length == 25);
+
+// The planner's limits, at the limit: as many steps as a plan holds, and a
+// field at the last column a step can hold.
+constexpr Layout kManyDigits = layout_text("(1024i1)");
+static_assert(kFixedPlan<kManyDigits, kMaxFixedSteps>.count == kMaxFixedSteps);
+constexpr Layout kFarField = layout_text("(31(1024x),1023x,i1)");
+static_assert(kFixedPlan<kFarField, 1>.step[0].column == INT16_MAX);
+static_assert(kFixedPlan<kFarField, 1>.length == INT16_MAX + 1);
 
 class Records final : public RecordSink {
  public:
@@ -41,7 +49,7 @@ class Records final : public RecordSink {
 
 // Values around the edges of the fields: digits, letters, signs, widths.
 std::int32_t random_value(std::mt19937& rng) {
-  static const std::int32_t kEdges[] = {0,  1,  9,   10,  15,       16,        -1,      -9,
+  static const std::int32_t kEdges[] = {0,  1,   9,   10,  15,   16,       -1,        -9,
                                         99, 100, 999, -99, -100, 99999999, 100000000, INT32_MIN};
   std::uniform_int_distribution<int> pick(0, 2);
   if (pick(rng) == 0) return kEdges[rng() % std::size(kEdges)];

@@ -1,72 +1,207 @@
-// Parsing layout texts: the program's own texts compile to the elements they
-// describe, and malformed texts are refused with a reason.
+// Parsing layout texts: what a walk over the parsed layout does shows the
+// elements a text stands for, and a malformed text is refused with its fault
+// and where it lies.
 #include "textio/layout.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "textio/transfer.h"
+#include "textio/walk.h"
+
 namespace prefscan {
 namespace {
 
-// The date line's blanks outside literals vanish; its H literals keep theirs.
-constexpr Layout kDateLine = layout_text(
-    "(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
-static_assert(kDateLine.count == 14);
-static_assert(kDateLine.element[0].op == Op::kInt && kDateLine.element[0].w == 4 &&
-              kDateLine.element[0].m == 4);
-static_assert(kDateLine.literal(kDateLine.element[5]) == " (");
-static_assert(kDateLine.literal(kDateLine.element[7]) == ") ");
-static_assert(kDateLine.element[8].op == Op::kInt && kDateLine.element[8].repeat == 2);
-static_assert(kDateLine.literal(kDateLine.element[9]) == ":");
+// A walk written out as text: a field's columns hold a letter for its kind
+// and item (I: '0' + item, Z: 'a' + item, A: 'A' + item, one column for A
+// without a width), literals and X blanks as they are, '|' for each record
+// end and '\' for no advance.
+struct Sketch {
+  char text[2048] = {};
+  int length = 0;
 
-constexpr Layout kNested = layout_text("(2(1X,3(Z1)) , 'it''s' \"q\"\"\" /3/\\)");
-static_assert(kNested.element[0].op == Op::kGroupBegin && kNested.element[0].repeat == 2);
-static_assert(kNested.element[kNested.element[0].link].op == Op::kGroupEnd);
-static_assert(kNested.literal(kNested.element[6]) == "it's");
-static_assert(kNested.literal(kNested.element[7]) == "q\"");
-static_assert(kNested.element[8].op == Op::kRecordEnd && kNested.element[8].repeat == 1);
-static_assert(kNested.element[9].op == Op::kRecordEnd && kNested.element[9].repeat == 3);
-static_assert(kNested.element[10].op == Op::kNoAdvance);
-
-TEST(LayoutText, BlanksInsideNumbersAndCaseDoNotMatter) {
-  const LayoutParse p = parse_layout("( 1 2 x , I 1 0 . 3,$) ignored after the end");
-  ASSERT_EQ(p.error, nullptr);
-  EXPECT_EQ(p.layout.element[0].op, Op::kSkip);
-  EXPECT_EQ(p.layout.element[0].repeat, 12);
-  EXPECT_EQ(p.layout.element[1].op, Op::kInt);
-  EXPECT_EQ(p.layout.element[1].w, 10);
-  EXPECT_EQ(p.layout.element[1].m, 3);
-  EXPECT_EQ(p.layout.element[2].op, Op::kNoAdvance);
-  EXPECT_EQ(p.layout.element[3].op, Op::kEnd);
-}
-
-TEST(LayoutText, SixteenNestedGroupsAreTheLimit) {
-  const std::string sixteen = "(" + std::string(16, '(') + "i1" + std::string(17, ')');
-  EXPECT_EQ(parse_layout(sixteen).error, nullptr);
-  const std::string seventeen = "(" + std::string(17, '(') + "i1" + std::string(18, ')');
-  EXPECT_NE(parse_layout(seventeen).error, nullptr);
-}
-
-TEST(LayoutText, MalformedTextsAreRefused) {
-  const char* bad[] = {
-      "i1)",          // no opening parenthesis
-      "(i1",          // no closing one
-      "(i)",          // a decimal field needs its width
-      "(z)",          // so does a hexadecimal one
-      "(i0)",         // zero width
-      "(i2.3)",       // more digits than columns
-      "(0x)",         // zero count
-      "(h)",          // H needs its count
-      "(5habc)",      // H literal cut short
-      "('open)",      // unterminated quote
-      "(3'x')",       // a count before a quoted literal
-      "(q)",          // unknown element
-      "(2,i1)",       // a count with nothing after it
-      "(i1))extra(",  // fine: nothing after the end is looked at
-  };
-  for (std::size_t i = 0; i + 1 < std::size(bad); ++i) {
-    EXPECT_NE(parse_layout(bad[i]).error, nullptr) << bad[i];
+  constexpr void put(char c, int n) {
+    for (int k = 0; k < n; ++k) text[length++] = c;
   }
-  EXPECT_EQ(parse_layout(bad[std::size(bad) - 1]).error, nullptr);
+  constexpr void field(const Element& e, int item) {
+    const char first = e.op == Op::kInt ? '0' : e.op == Op::kHex ? 'a' : 'A';
+    put(static_cast<char>(first + item), e.w == 0 ? 1 : e.w);
+  }
+  constexpr void literal(std::string_view t) {
+    for (char c : t) put(c, 1);
+  }
+  constexpr void skip(int n) { put(' ', n); }
+  constexpr void record_end() { put('|', 1); }
+  constexpr void no_advance() { put('\\', 1); }
+  constexpr std::string_view view() const { return {text, static_cast<std::size_t>(length)}; }
+};
+
+constexpr Sketch sketch(const Layout& layout, int items) {
+  Sketch s;
+  walk_layout(layout, items, s);
+  return s;
+}
+
+// The date line as the program stores it: blanks outside literals vanish,
+// its H literals keep theirs.
+constexpr Layout kDateLine =
+    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
+static_assert(sketch(kDateLine, 10).view() == "0000.11.22 (333) 45:67:89");
+// Nested groups with counts, doubled quotes of both kinds, n/ and no advance.
+static_assert(sketch(layout_text("(2(1X,3(Z1)) , 'it''s' \"q\"\"\" /3/\\)"), 6).view() ==
+              " abc defit'sq\"||||\\");
+// Inner groups start again from their own beginning.
+static_assert(sketch(layout_text("(2(i1,2(/)))"), 2).view() == "0||1||");
+// Blanks inside numbers, either case, optional commas; nothing after the
+// closing parenthesis is read.
+static_assert(sketch(layout_text("( 1 2 x , I 1 0 . 3,$) ignored after the end"), 1).view() ==
+              "            0000000000\\");
+static_assert(sketch(layout_text("(Z2,z2 I1,i1)"), 4).view() == "aabb23");
+static_assert(sketch(layout_text("(i1))extra("), 1).view() == "0");
+// Character fields with and without a width, under a count.
+static_assert(sketch(layout_text("(2a3,a)"), 3).view() == "AAABBBC");
+// An H literal takes the next n characters whatever they are.
+static_assert(sketch(layout_text("(4h(', ,a2)"), 1).view() == "(', AA");
+static_assert(sketch(layout_text("('say \"hi\"',\"it's\",'')"), 0).view() == "say \"hi\"it's");
+// The walk stops at the first field with no item left, and starts the
+// layout again in a new record for items left at its end.
+static_assert(sketch(layout_text("('<',i2,'>',i2,'!')"), 1).view() == "<00>");
+static_assert(sketch(layout_text("(i1,'-')"), 3).view() == "0-|1-|2-");
+
+// A group's begin and end name each other, and groups close in the order
+// they open; the walk does not use these links, so they are checked here.
+constexpr bool groups_link_up(const Layout& layout) {
+  int open[kMaxGroupDepth] = {};
+  int depth = 0;
+  int groups = 0;
+  for (int i = 0; i < layout.count; ++i) {
+    const Element& e = layout.element[i];
+    if (e.op == Op::kGroupBegin) {
+      open[depth++] = i;
+      ++groups;
+    } else if (e.op == Op::kGroupEnd) {
+      const int begin = open[--depth];
+      if (e.link != begin || layout.element[begin].link != i) return false;
+    }
+  }
+  return depth == 0 && groups == 3;
+}
+static_assert(groups_link_up(layout_text("(2(1X,3(Z1)) , 'it''s' (/))")));
+
+// Digit counts, which a sketch does not show, in the bytes of a write.
+TEST(LayoutText, DigitCountsReachTheWrittenFields) {
+  const struct {
+    Layout layout;
+    std::int32_t value;
+    std::string record;
+  } cases[] = {
+      {layout_text("(i4.3)"), 7, " 007"},
+      {layout_text("(i 4 . 0)"), 0, "    "},  // m = 0 shows no digit for 0
+      {layout_text("(i3)"), 0, "  0"},        // m is 1 when not given
+      {layout_text("( 1 2 x , I 1 0 . 3,$)"), 5, std::string(12, ' ') + "       005"},
+  };
+  for (const auto& c : cases) {
+    std::string text(c.record.size(), '#');
+    const Item item[] = {Item::int32(c.value)};
+    write_internal(text, c.layout, item);
+    EXPECT_EQ(text, c.record);
+  }
+}
+
+struct Refusal {
+  std::string text;
+  LayoutFault fault;
+  int position;
+};
+
+void expect_refused(const Refusal& c) {
+  const LayoutParse p = parse_layout(c.text);
+  EXPECT_EQ(layout_fault_name(p.error), layout_fault_name(c.fault)) << c.text;
+  EXPECT_EQ(p.position, c.position) << c.text;
+}
+
+TEST(LayoutText, MalformedTextsNameTheirFaultAndWhereItIs) {
+  using enum LayoutFault;
+  const Refusal cases[] = {
+      {"i1)", kNoOpeningParenthesis, 0},
+      {"  i1)", kNoOpeningParenthesis, 2},
+      {"(i1", kNoClosingParenthesis, 3},
+      {"(  ", kNoClosingParenthesis, 3},
+      {"(i1,2", kNoClosingParenthesis, 5},  // even after a count
+      {"(i)", kFieldWithoutWidth, 2},
+      {"(z  )", kFieldWithoutWidth, 4},
+      {"(i0)", kZeroWidth, 2},
+      {"(a 0)", kZeroWidth, 3},
+      {"(i3.)", kDotWithoutDigitCount, 4},
+      {"(i2.3)", kMoreDigitsThanWidth, 4},
+      {"(0x)", kZeroCount, 1},
+      {"(0'a')", kZeroCount, 1},  // before what follows it is looked at
+      {"(2,i1)", kCountWithoutElement, 1},
+      {"(i1,3)", kCountWithoutElement, 4},
+      {"(h)", kHWithoutCount, 1},
+      {"(5habc)", kHLiteralCutShort, 3},
+      {"('open)", kUnterminatedQuote, 1},
+      {"(i1,\"it''s)", kUnterminatedQuote, 4},  // '' closes only a '...' literal
+      {"(3'x')", kCountBeforeQuote, 1},
+      {"(2$)", kCountBeforeNoAdvance, 1},
+      {"(2\\)", kCountBeforeNoAdvance, 1},
+      {"(q)", kUnknownElement, 1},
+      {"(z2.1)", kUnknownElement, 3},  // a digit count belongs to I only
+      {"(i1 0 2 5)", kNumberTooLarge, 2},
+      {"(i3.9999)", kNumberTooLarge, 4},
+  };
+  for (const Refusal& c : cases) expect_refused(c);
+}
+
+// Each limit: a text at it is taken whole, one past it is refused.
+TEST(LayoutText, LimitsTakeTheirLastAndRefuseOneMore) {
+  using enum LayoutFault;
+  const std::string w = std::to_string(kMaxFieldWidth);
+  const std::string past_w = std::to_string(kMaxFieldWidth + 1);
+  const std::string literal(kMaxLayoutChars, 'c');
+  const std::string half(kMaxLayoutChars / 2, 'h');
+  const std::string h_half = std::to_string(half.size()) + "h" + half;
+  auto nested = [](int depth) {
+    return "(" + std::string(depth, '(') + "i1" + std::string(depth + 1, ')');
+  };
+
+  struct Taken {
+    std::string text;
+    std::string sketch;  // of a walk with one item
+  };
+  const Taken taken[] = {
+      // The closing parenthesis is an element too.
+      {"(" + std::string(kMaxLayoutElements - 1, 'x') + ")",
+       std::string(kMaxLayoutElements - 1, ' ')},
+      {"('" + literal + "')", literal},
+      {"(" + h_half + "," + h_half + ",'')", half + half},
+      {nested(kMaxGroupDepth), "0"},
+      {"(i" + w + ")", std::string(kMaxFieldWidth, '0')},
+      {"(" + w + "x)", std::string(kMaxFieldWidth, ' ')},
+      {"(i" + w + "." + w + ",1 0 2 4(1x))",
+       std::string(kMaxFieldWidth, '0') + std::string(kMaxFieldWidth, ' ')},
+  };
+  for (const Taken& c : taken) {
+    const LayoutParse p = parse_layout(c.text);
+    EXPECT_EQ(layout_fault_name(p.error), layout_fault_name(kNone)) << c.text;
+    EXPECT_EQ(sketch(p.layout, 1).view(), c.sketch) << c.text;
+  }
+
+  const Refusal refused[] = {
+      {"(" + std::string(kMaxLayoutElements, 'x') + ")", kTooManyElements, kMaxLayoutElements + 1},
+      {"(" + std::string(kMaxLayoutElements, 'x') + "2/)", kTooManyElements,
+       kMaxLayoutElements + 1},  // at the count of the element that does not fit
+      {"('" + literal + "c')", kTooManyLiteralChars, 2 + kMaxLayoutChars},
+      {"(" + h_half + "," + h_half + ",'c')", kTooManyLiteralChars,
+       static_cast<int>(2 * h_half.size() + 4)},
+      {nested(kMaxGroupDepth + 1), kGroupsTooDeep, kMaxGroupDepth + 1},
+      {"(i" + past_w + ")", kNumberTooLarge, 2},
+      {"(" + past_w + "x)", kNumberTooLarge, 1},
+      {"(a" + past_w + ")", kNumberTooLarge, 2},
+      {"(i" + w + "." + past_w + ")", kNumberTooLarge, static_cast<int>(3 + w.size())},
+  };
+  for (const Refusal& c : refused) expect_refused(c);
 }
 
 }  // namespace
