@@ -105,8 +105,7 @@ void BM_PREFCH(benchmark::State& state, pb::Kind kind) {
   load_block(b);
   for (auto _ : state) {
     PREFCH();
-    benchmark::DoNotOptimize(IPREF);
-    benchmark::DoNotOptimize(ITYPE);
+    benchmark::ClobberMemory();
   }
 }
 
@@ -131,7 +130,8 @@ std::vector<pb::Block> make_pool(const pb::Kind* only) {
   constexpr int kPool = 256;
   std::vector<pb::Block> pool(kPool);
   pb::Random order(1), content(2);
-  for (auto& b : pool) pb::make_block(only ? *only : pb::kAllKinds[order.below(kKinds)], content, b);
+  for (auto& b : pool)
+    pb::make_block(only ? *only : pb::kAllKinds[order.below(kKinds)], content, b);
   return pool;
 }
 
