@@ -117,7 +117,7 @@ echo "  Figures are medians over the rounds; ratios are against cat in the same 
 echo
 
 sizes_done=()
-declare -A t_null t_file t_cat u_null s_null u_file s_file rss_lo rss_hi rss_time nblocks
+declare -A folios t_null t_file t_cat u_null s_null u_file s_file rss_lo rss_hi rss_time nblocks
 for mib in $sizes; do
   file="$data/input-${mib}MiB.dat"
   # The same bytes as "prefscan_make_input FILE $mib".
@@ -127,6 +127,7 @@ for mib in $sizes; do
   copy="$data/fresh-${mib}MiB.dat"
   cp "$file" "$copy"
   sync "$copy"
+  folios[$mib]=$("$build/bench/prefscan_folio_sizes" "$copy")
 
   : >"$scratch/null"; : >"$scratch/file"; : >"$scratch/cat"; : >"$scratch/rss"
   for ((r = 0; r < rounds; r++)); do
@@ -173,6 +174,9 @@ for mib in $sizes; do
   sizes_done+=("$mib")
 done
 
+echo "page-cache folios of each timed copy (size:count; read() is faster over larger ones)"
+for mib in "${sizes_done[@]}"; do printf '%-9s %s\n' "${mib}MiB" "${folios[$mib]}"; done
+echo
 echo "wall time (median s) and ratio to cat"
 printf '%-9s %8s %10s %14s %14s %10s %10s\n' input blocks "cat>null" "prefscan>null" \
   "prefscan>file" ratio_null ratio_file
