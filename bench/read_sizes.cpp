@@ -94,13 +94,19 @@ std::uint64_t read_all(const char* path, std::size_t size, Touch touch) {
     total += got;
     switch (touch) {
       case Touch::kNone: break;
-      case Touch::kSum:
-        for (std::size_t w = 0; w + 8 <= got; w += 8) {
-          std::uint64_t word;
-          std::memcpy(&word, buf + w, 8);
-          sum += word;
+      case Touch::kSum: {
+        // Four sums, so that the adds do not wait on each other.
+        std::uint64_t part[4] = {};
+        for (std::size_t w = 0; w + 32 <= got; w += 32) {
+          for (std::size_t j = 0; j < 4; ++j) {
+            std::uint64_t word;
+            std::memcpy(&word, buf + w + 8 * j, 8);
+            part[j] += word;
+          }
         }
+        sum += part[0] + part[1] + part[2] + part[3];
         break;
+      }
       case Touch::kCopy:
         for (std::size_t b = 0; b + kBlock <= got; b += kBlock) {
           std::memcpy(block_copy, buf + b, kBlock);
