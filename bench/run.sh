@@ -88,7 +88,8 @@ calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 failed=0
 check() {  # check NAME STATUS EXPECTED_LISTING_LINES
   local name="$1" status="$2" want="$3" got
-  got=$(tr -cd '\n' <"$scratch/preflist.g" | wc -c)
+  got=0
+  if [[ -f "$scratch/preflist.g" ]]; then got=$(tr -cd '\n' <"$scratch/preflist.g" | wc -c); fi
   if [[ "$status" != 0 || "$got" != "$want" ]]; then
     echo "CHECK FAILED: $name exit status $status, listing $got lines (expected 0 and $want)" >&2
     failed=1
@@ -117,6 +118,8 @@ echo "  Figures are medians over the rounds; ratios are against cat in the same 
 echo
 
 sizes_done=()
+# shellcheck disable=SC2086 # the sizes are a list of words
+largest_size=$(printf '%s\n' $sizes | sort -n | tail -1)
 declare -A folios t_null t_file t_cat u_null s_null u_file s_file rss_lo rss_hi rss_time nblocks
 for mib in $sizes; do
   file="$data/input-${mib}MiB.dat"
@@ -150,12 +153,13 @@ for mib in $sizes; do
 
   # GNU time's own figure as a cross-check of the wrapper's rusage.
   if [[ -x /usr/bin/time ]]; then
-    rss_time[$mib]=$(cd "$scratch" && /usr/bin/time -f %M "$prefscan" "$copy" 2>&1 >/dev/null </dev/null | tail -1)
+    # Its exit status was checked in the rounds.
+    rss_time[$mib]=$(cd "$scratch" && { /usr/bin/time -f %M "$prefscan" "$copy" 2>&1 >/dev/null </dev/null || true; } | tail -1)
     rm -f "$scratch/preflist.g"
   else
     rss_time[$mib]="n/a"
   fi
-  if [[ "$read_sizes" == 1 && "$mib" == "$(printf '%s\n' $sizes | sort -n | tail -1)" ]]; then
+  if [[ "$read_sizes" == 1 && "$mib" == "$largest_size" ]]; then
     "$build/bench/prefscan_read_sizes" --rounds "$rounds" "$copy" >"$scratch/read_sizes"
   fi
   rm -f "$copy"
@@ -220,18 +224,31 @@ if [[ "$callgrind" == 1 ]]; then
   cg_blocks=16384
   cg_data="$data/callgrind"
   mkdir -p "$cg_data"
-  # ir_of FILE: the instructions callgrind counts for a run over FILE, after
-  # checking its status and listing.
+  # ir_of FILE: sets ir to the instructions callgrind counts for a run over
+  # FILE (empty when there is no count), after checking its status and
+  # listing. Not run in a subshell, so that a failed check is kept.
   ir_of() {
     local in="$1" status=0
     rm -f "$scratch/preflist.g" "$scratch/cg.out"
     (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.out" \
       "$prefscan" "$in" >/dev/null 2>"$scratch/cg.err" </dev/null) || status=$?
     check "callgrind $(basename "$in")" "$status" "$(listing_lines "$in")"
-    awk '$1 == "summary:" || $1 == "totals:" { print $2; exit }' "$scratch/cg.out"
+    ir=""
+    if [[ -f "$scratch/cg.out" ]]; then
+      ir=$(awk '$1 == "summary:" || $1 == "totals:" { print $2; exit }' "$scratch/cg.out")
+    fi
+  }
+  # ir_per_block IR: instructions per block net of the empty run, or n/a.
+  ir_per_block() {
+    if [[ "$1" =~ ^[0-9]+$ && "$ir_empty" =~ ^[0-9]+$ ]]; then
+      calc %.1f "($1 - $ir_empty) / $cg_blocks"
+    else
+      echo "n/a"
+    fi
   }
   make_input_file "$cg_data/empty.dat" --blocks 0
-  ir_empty=$(ir_of "$cg_data/empty.dat")
+  ir_of "$cg_data/empty.dat"
+  ir_empty=${ir:-n/a}
   echo
   echo "callgrind instructions per block: (Ir over $cg_blocks blocks of one kind - Ir over an"
   echo "  empty input) / $cg_blocks; the empty input's Ir, $ir_empty, is the start-up and end cost"
@@ -239,9 +256,10 @@ if [[ "$callgrind" == 1 ]]; then
   for kind in $("$make_input" --list-kinds) mixed; do
     in="$cg_data/${kind//\//-}.dat"
     make_input_file "$in" --blocks "$cg_blocks" --kind "$kind"
-    ir=$(ir_of "$in")
-    per=$(calc %.1f "($ir - $ir_empty) / $cg_blocks")
-    printf '%-14s %14s %10s\n' "$kind" "$ir" "$per"
+    ir_of "$in"
+    per=$(ir_per_block "$ir")
+    printf '%-14s %14s %10s\n' "$kind" "${ir:-n/a}" "$per"
+    if [[ "$per" == n/a ]]; then continue; fi
     if [[ -z "$ir_max" ]] || awk "BEGIN { exit !($per > $ir_max) }"; then ir_max=$per; ir_max_kind=$kind; fi
   done
 fi
@@ -277,4 +295,5 @@ if [[ "$micro" == 1 && -x "$build/bench/prefscan_micro_bench" ]]; then
   echo "micro-benchmarks of the per-block work (this source tree's build)"
   "$build/bench/prefscan_micro_bench" --benchmark_min_time=0.2
 fi
+if [[ "$failed" != 0 ]]; then echo "$0: some checks FAILED (see CHECK FAILED above)" >&2; fi
 exit "$failed"
