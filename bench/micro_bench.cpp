@@ -1,11 +1,12 @@
-// Micro-benchmarks of the per-block work: PREFCH for each layout, the date
-// and listing step, the progress line, and all of a block's work together.
-// Every figure is the time of one block (one iteration).
+// Micro-benchmarks of the per-block work, for every layout kind: PREFCH, the
+// date and listing step, the progress line, and all of a block's work after
+// its read (loading its bytes into the program's state, PREFCH, the date
+// step and the progress line). Every figure is the time of one block (one
+// iteration); a "mixed" whole-block figure runs over blocks of every kind.
 //
-// Standard output is pointed at /dev/null while a benchmark that writes to
-// the console runs, and the listing is either not connected (the record is
-// built and dropped) or connected to /dev/null (the 1024-byte buffer is
-// filled and written out).
+// Standard output is pointed at /dev/null, in batches as the program writes
+// it when standard output is not a terminal, and the listing is connected
+// to /dev/null (its 1024-byte buffer is filled and written out).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -30,10 +31,17 @@ using namespace prefscan;
 
 namespace {
 
+// The one place that knows how a block's bytes reach the program's state:
+// what the block loop does between the read and PREFCH (the read copies the
+// block into BLKBUF, the loop sets IOFF and widens the bytes into IBYTE).
+// Adapt this function, and only it, when that state changes.
 void load_block(const pb::Block& b) {
+  std::memcpy(BLKBUF.data(), b.data(), kBlockSize);
   IOFF = 1;
-  for (int i = 1; i <= kBlockSize; ++i) IBYTE(i) = b[static_cast<std::size_t>(i - 1)];
+  widen_block();
 }
+
+constexpr int kKinds = sizeof pb::kAllKinds / sizeof pb::kAllKinds[0];
 
 // Points standard output at /dev/null for as long as it lives.
 class StdoutToNull {
@@ -57,6 +65,39 @@ class StdoutToNull {
   int saved_;
 };
 
+// The program's outputs as a run with both on /dev/null has them: the
+// listing connected, the console writing in batches. Held console bytes are
+// dropped at the end rather than written to the real standard output.
+class Outputs {
+ public:
+  Outputs() {
+    reset_listing();
+    connect_listing("/dev/null");
+    reset_console();
+    set_console_batching(true);
+  }
+  ~Outputs() {
+    reset_console();
+    reset_listing();
+  }
+  Outputs(const Outputs&) = delete;
+  Outputs& operator=(const Outputs&) = delete;
+
+ private:
+  StdoutToNull quiet_;
+};
+
+// A block of `kind`, loaded and decoded, with a block number of six digits:
+// the state the date step and the progress line see for such a block.
+void decode_one(pb::Kind kind) {
+  pb::Random r(0x5EED);
+  pb::Block b;
+  pb::make_block(kind, r, b);
+  load_block(b);
+  PREFCH();
+  IREC = 123456;
+}
+
 void BM_PREFCH(benchmark::State& state, pb::Kind kind) {
   pb::Random r(0x5EED);
   pb::Block b;
@@ -64,80 +105,65 @@ void BM_PREFCH(benchmark::State& state, pb::Kind kind) {
   load_block(b);
   for (auto _ : state) {
     PREFCH();
-    benchmark::DoNotOptimize(IPREF);
-    benchmark::DoNotOptimize(ITYPE);
+    benchmark::ClobberMemory();
   }
 }
 
-// A decoded block's digits: 01 185 12:34:56, as the date step sees them.
-void set_decoded(std::int32_t type) {
-  IREC = 123456;
-  ITYPE = type;
-  IPREF = {};
-  const int digits[11] = {0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6};
-  for (int i = 1; i <= 11; ++i) IPREF(i) = digits[i - 1];
-}
-
-enum class Listing { kNotConnected, kDevNull };
-
-void BM_DateAndListingStep(benchmark::State& state, std::int32_t type, Listing listing) {
-  reset_listing();
-  if (listing == Listing::kDevNull) connect_listing("/dev/null");
-  set_decoded(type);
+void BM_DateStep(benchmark::State& state, pb::Kind kind) {
+  Outputs outputs;
+  decode_one(kind);
   for (auto _ : state) {
     date_and_listing_step();
     benchmark::DoNotOptimize(IDAY);
   }
-  reset_listing();
 }
 
-void BM_WriteProgressLine(benchmark::State& state) {
-  set_decoded(9);
-  StdoutToNull quiet;
-  reset_console();
+void BM_ProgressLine(benchmark::State& state, pb::Kind kind) {
+  Outputs outputs;
+  decode_one(kind);
   for (auto _ : state) write_progress_line();
-  reset_console();
 }
 
-// Everything the block loop does for a block once its bytes are read, over
-// a mix of every kind: the byte conversion, PREFCH, the date step with the
-// listing on /dev/null, and the progress line to /dev/null.
-void BM_WholeBlock(benchmark::State& state) {
-  constexpr int kPool = 1024;
+// Different blocks of one kind, or of every kind in a seeded order; 256
+// blocks (1 MiB), so that the bytes are not all in the first-level cache.
+std::vector<pb::Block> make_pool(const pb::Kind* only) {
+  constexpr int kPool = 256;
   std::vector<pb::Block> pool(kPool);
   pb::Random order(1), content(2);
-  constexpr int kKinds = sizeof pb::kAllKinds / sizeof pb::kAllKinds[0];
-  for (auto& b : pool) pb::make_block(pb::kAllKinds[order.below(kKinds)], content, b);
+  for (auto& b : pool)
+    pb::make_block(only ? *only : pb::kAllKinds[order.below(kKinds)], content, b);
+  return pool;
+}
 
-  reset_listing();
-  connect_listing("/dev/null");
-  StdoutToNull quiet;
-  reset_console();
-  int n = 0;
+// Everything the block loop does for a block once its bytes are read.
+void whole_block(benchmark::State& state, const std::vector<pb::Block>& pool) {
+  Outputs outputs;
+  std::size_t n = 0;
+  std::int32_t record = 0;
   for (auto _ : state) {
-    IREC = n + 1;
-    load_block(pool[static_cast<std::size_t>(n)]);
+    IREC = ++record;
+    load_block(pool[n]);
     PREFCH();
     date_and_listing_step();
     write_progress_line();
-    n = (n + 1) % kPool;
+    n = n + 1 == pool.size() ? 0 : n + 1;
   }
-  reset_console();
-  reset_listing();
 }
 
+void BM_WholeBlock(benchmark::State& state, pb::Kind kind) { whole_block(state, make_pool(&kind)); }
+
+void BM_WholeBlockMixed(benchmark::State& state) { whole_block(state, make_pool(nullptr)); }
+
 void register_all() {
-  for (pb::Kind k : pb::kAllKinds) {
-    benchmark::RegisterBenchmark(("PREFCH/" + std::string(pb::kind_name(k))).c_str(), BM_PREFCH, k);
-  }
-  benchmark::RegisterBenchmark("DateAndListingStep/unlisted/not_connected", BM_DateAndListingStep,
-                               0, Listing::kNotConnected);
-  benchmark::RegisterBenchmark("DateAndListingStep/listed/not_connected", BM_DateAndListingStep, 9,
-                               Listing::kNotConnected);
-  benchmark::RegisterBenchmark("DateAndListingStep/listed/dev_null", BM_DateAndListingStep, 9,
-                               Listing::kDevNull);
-  benchmark::RegisterBenchmark("WriteProgressLine/dev_null", BM_WriteProgressLine);
-  benchmark::RegisterBenchmark("WholeBlock/mixed", BM_WholeBlock);
+  const auto add = [](const char* step, pb::Kind k, void (*fn)(benchmark::State&, pb::Kind)) {
+    benchmark::RegisterBenchmark((std::string(step) + "/" + std::string(pb::kind_name(k))).c_str(),
+                                 fn, k);
+  };
+  for (pb::Kind k : pb::kAllKinds) add("PREFCH", k, BM_PREFCH);
+  for (pb::Kind k : pb::kAllKinds) add("DateStep", k, BM_DateStep);
+  for (pb::Kind k : pb::kAllKinds) add("ProgressLine", k, BM_ProgressLine);
+  for (pb::Kind k : pb::kAllKinds) add("WholeBlock", k, BM_WholeBlock);
+  benchmark::RegisterBenchmark("WholeBlock/mixed", BM_WholeBlockMixed);
 }
 
 }  // namespace

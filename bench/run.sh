@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
-# One-command benchmark of prefscan against cat as the I/O floor.
+# One-command benchmark of prefscan: wall time against cat as the I/O floor,
+# processor time and peak memory per run, and instructions per block of every
+# layout kind under callgrind.
 #
-#   bench/run.sh [--rounds N] [--sizes "64 1024"] [--no-micro]
+#   bench/run.sh [--rounds N] [--sizes "64 1024"] [--no-micro] [--no-callgrind]
+#                [--read-sizes] [--prefscan PATH]
 #
-# Builds a Release prefscan with the benchmark tools in build-bench/, makes
-# (once, deterministically) inputs of each size in MiB under
-# $PREFSCAN_BENCH_DATA (default /tmp/prefscan-bench), then times, in
-# alternating rounds, each in a scratch working directory:
-#   prefscan FILE > /dev/null     prefscan FILE > file     cat FILE > /dev/null
-# and prints the median wall times, prefscan / cat, and the peak resident
-# memory of prefscan. Each run's exit status and listing are checked. Then
-# the micro-benchmarks run, unless --no-micro is given.
+#   --rounds N       alternating timing rounds per input (default 7)
+#   --sizes "A B"    input sizes in MiB (default "64 1024"); the goals are
+#                    judged on the largest, flatness of memory between the
+#                    smallest and the largest
+#   --no-micro       skip the Google Benchmark micro-benchmarks
+#   --no-callgrind   skip the instruction counts (skipped anyway, with a
+#                    note, when valgrind is not installed)
+#   --read-sizes     also run prefscan_read_sizes, the bare read() loop at
+#                    each buffer size, on the fresh copy of the largest input
+#   --prefscan PATH  time this prefscan binary instead of the one built here
+#                    (the tools and micro-benchmarks are still built here)
+#
+# Builds a Release prefscan with the benchmark tools in build-bench/, and
+# makes (once, deterministically) the inputs under $PREFSCAN_BENCH_DATA
+# (default /tmp/prefscan-bench). Page-cache state changes how fast the same
+# bytes are read, so each input is copied afresh (cp, then fsync so that no
+# write-back runs during the timing) just before its rounds and the copy is
+# removed after them; every command of those rounds reads that copy. Each
+# round runs, in a scratch working directory,
+#   prefscan COPY > /dev/null     prefscan COPY > file     cat COPY > /dev/null
+# one after the other. Each prefscan run's exit status and listing line count
+# are checked, under callgrind too; the script exits 1 when any check fails.
 set -euo pipefail
 
 rounds=7
 sizes="64 1024"
 micro=1
+callgrind=1
+read_sizes=0
+prefscan=""
+usage() {
+  echo "usage: $0 [--rounds N] [--sizes \"64 1024\"] [--no-micro] [--no-callgrind]" \
+    "[--read-sizes] [--prefscan PATH]" >&2
+  exit 2
+}
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --rounds) rounds="$2"; shift 2 ;;
-    --sizes) sizes="$2"; shift 2 ;;
+    --rounds) [[ $# -ge 2 ]] || usage; rounds="$2"; shift 2 ;;
+    --sizes) [[ $# -ge 2 ]] || usage; sizes="$2"; shift 2 ;;
     --no-micro) micro=0; shift ;;
-    *) echo "usage: $0 [--rounds N] [--sizes \"64 1024\"] [--no-micro]" >&2; exit 2 ;;
+    --no-callgrind) callgrind=0; shift ;;
+    --read-sizes) read_sizes=1; shift ;;
+    --prefscan) [[ $# -ge 2 ]] || usage; prefscan="$(realpath "$2")"; shift 2 ;;
+    *) usage ;;
   esac
 done
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || usage
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -33,81 +62,238 @@ mkdir -p "$data"
 mkdir -p "$build"
 # Quiet unless the build fails.
 if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-         -DPREFSCAN_BENCH=ON -DPREFSCAN_TESTS=OFF && cmake --build "$build"; } >"$build/bench-build.log" 2>&1; then
+         -DPREFSCAN_BENCH=ON -DPREFSCAN_TESTS=OFF && cmake --build "$build" -j2; } \
+       >"$build/bench-build.log" 2>&1; then
   cat "$build/bench-build.log" >&2
   exit 1
 fi
 
-prefscan="$build/prefscan"
+[[ -n "$prefscan" ]] || prefscan="$build/prefscan"
 timed="$build/bench/prefscan_timed_run"
 make_input="$build/bench/prefscan_make_input"
 scratch="$(mktemp -d "$data/run.XXXXXX")"
-trap 'rm -rf "$scratch"' EXIT
+copy=""
+cleanup() {
+  rm -rf "$scratch"
+  [[ -z "$copy" ]] || rm -f "$copy"
+}
+trap cleanup EXIT
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Median of the numbers on standard input, one a line.
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 
 failed=0
 check() {  # check NAME STATUS EXPECTED_LISTING_LINES
   local name="$1" status="$2" want="$3" got
-  got=$(tr -cd '\n' <"$scratch/preflist.g" | wc -c)
+  got=0
+  if [[ -f "$scratch/preflist.g" ]]; then got=$(tr -cd '\n' <"$scratch/preflist.g" | wc -c); fi
   if [[ "$status" != 0 || "$got" != "$want" ]]; then
     echo "CHECK FAILED: $name exit status $status, listing $got lines (expected 0 and $want)" >&2
     failed=1
   fi
 }
 
-printf '%-9s %12s %12s %12s %10s %10s %14s\n' "input" "prefscan>null" "prefscan>file" "cat>null" \
-  "ratio" "ratio_file" "peak_rss"
+# make_input_file FILE ARGS...: makes FILE (and FILE.counts) with the
+# generator unless it is already there and newer than the generator.
+make_input_file() {
+  local file="$1"; shift
+  if [[ ! -f "$file" || ! -f "$file.counts" || "$make_input" -nt "$file" ]]; then
+    "$make_input" "$@" "$file" >"$file.counts"
+  fi
+}
+# Listing lines a run over FILE leaves: two for the header, one per listed block.
+listing_lines() { echo $(($(awk '$1 == "listed" { print $2 }' "$1.counts") + 2)); }
+
+commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+if [[ -n "$(git -C "$root" status --porcelain 2>/dev/null)" ]]; then commit="$commit (with local changes)"; fi
+echo "prefscan benchmark: $prefscan"
+echo "  source $commit; $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "  Each input is copied afresh into $data (cp + fsync) just before its rounds"
+echo "  and removed after them; prefscan >/dev/null, prefscan >file and cat >/dev/null"
+echo "  alternate in each of $rounds rounds, all reading that same page-cached copy."
+echo "  Figures are medians over the rounds; ratios are against cat in the same rounds."
+echo
+
+sizes_done=()
+# shellcheck disable=SC2086 # the sizes are a list of words
+largest_size=$(printf '%s\n' $sizes | sort -n | tail -1)
+declare -A folios t_null t_file t_cat u_null s_null u_file s_file rss_lo rss_hi rss_time nblocks
 for mib in $sizes; do
   file="$data/input-${mib}MiB.dat"
-  # The input is made again when the generator is newer than it.
-  if [[ ! -f "$file" || "$make_input" -nt "$file" ]]; then
-    "$make_input" "$file" "$mib" >"$file.counts"
-  fi
-  listed=$(awk '$1 == "listed" { print $2 }' "$file.counts")
-  # Two listing lines for the header, one per listed block.
-  want=$((listed + 2))
-  cat "$file" >/dev/null  # into the page cache: every command reads from memory
+  # The same bytes as "prefscan_make_input FILE $mib".
+  make_input_file "$file" --blocks $((mib * 256))
+  want=$(listing_lines "$file")
+  blocks=$(awk '$1 == "blocks" { print $2 }' "$file.counts")
+  copy="$data/fresh-${mib}MiB.dat"
+  cp "$file" "$copy"
+  sync "$copy"
+  folios[$mib]=$("$build/bench/prefscan_folio_sizes" "$copy")
 
-  : >"$scratch/t_null"; : >"$scratch/t_file"; : >"$scratch/t_cat"; : >"$scratch/rss"
+  : >"$scratch/null"; : >"$scratch/file"; : >"$scratch/cat"; : >"$scratch/rss"
   for ((r = 0; r < rounds; r++)); do
     rm -f "$scratch/preflist.g"
-    read -r wall rss status < <("$timed" -C "$scratch" -- "$prefscan" "$file")
-    check "prefscan >/dev/null" "$status" "$want"
-    echo "$wall" >>"$scratch/t_null"; echo "$rss" >>"$scratch/rss"
+    read -r wall rss status user sys < <("$timed" -C "$scratch" -- "$prefscan" "$copy")
+    check "prefscan >/dev/null (${mib} MiB)" "$status" "$want"
+    echo "$wall $user $sys" >>"$scratch/null"; echo "$rss" >>"$scratch/rss"
 
     rm -f "$scratch/preflist.g"
-    read -r wall rss status < <("$timed" -C "$scratch" -o "$scratch/stdout" -- "$prefscan" "$file")
-    check "prefscan >file" "$status" "$want"
-    echo "$wall" >>"$scratch/t_file"; echo "$rss" >>"$scratch/rss"
+    read -r wall rss status user sys < <("$timed" -C "$scratch" -o "$scratch/stdout" -- "$prefscan" "$copy")
+    check "prefscan >file (${mib} MiB)" "$status" "$want"
+    echo "$wall $user $sys" >>"$scratch/file"; echo "$rss" >>"$scratch/rss"
     rm -f "$scratch/stdout"
 
-    read -r wall rss status < <("$timed" -C "$scratch" -- cat "$file")
-    echo "$wall" >>"$scratch/t_cat"
+    read -r wall rss status user sys < <("$timed" -C "$scratch" -- cat "$copy")
+    if [[ "$status" != 0 ]]; then echo "CHECK FAILED: cat exit status $status" >&2; failed=1; fi
+    echo "$wall" >>"$scratch/cat"
   done
   rm -f "$scratch/preflist.g"
 
-  t_null=$(median <"$scratch/t_null")
-  t_file=$(median <"$scratch/t_file")
-  t_cat=$(median <"$scratch/t_cat")
-  rss="$(sort -n "$scratch/rss" | head -1)-$(sort -n "$scratch/rss" | tail -1)"
   # GNU time's own figure as a cross-check of the wrapper's rusage.
   if [[ -x /usr/bin/time ]]; then
-    rss_time=$(cd "$scratch" && /usr/bin/time -f %M "$prefscan" "$file" 2>&1 >/dev/null </dev/null | tail -1)
+    # Its exit status was checked in the rounds.
+    rss_time[$mib]=$(cd "$scratch" && { /usr/bin/time -f %M "$prefscan" "$copy" 2>&1 >/dev/null </dev/null || true; } | tail -1)
     rm -f "$scratch/preflist.g"
   else
-    rss_time="n/a"
+    rss_time[$mib]="n/a"
   fi
-  printf '%-9s %12.3fs %12.3fs %11.3fs %10.2f %10.2f %11s KiB  (/usr/bin/time: %s KiB)\n' \
-    "${mib}MiB" "$t_null" "$t_file" "$t_cat" \
-    "$(awk -v a="$t_null" -v b="$t_cat" 'BEGIN { print a / b }')" \
-    "$(awk -v a="$t_file" -v b="$t_cat" 'BEGIN { print a / b }')" "$rss" "$rss_time"
+  if [[ "$read_sizes" == 1 && "$mib" == "$largest_size" ]]; then
+    "$build/bench/prefscan_read_sizes" --rounds "$rounds" "$copy" >"$scratch/read_sizes"
+  fi
+  rm -f "$copy"
+  copy=""
+
+  nblocks[$mib]=$blocks
+  t_null[$mib]=$(cut -d' ' -f1 "$scratch/null" | median)
+  u_null[$mib]=$(cut -d' ' -f2 "$scratch/null" | median)
+  s_null[$mib]=$(cut -d' ' -f3 "$scratch/null" | median)
+  t_file[$mib]=$(cut -d' ' -f1 "$scratch/file" | median)
+  u_file[$mib]=$(cut -d' ' -f2 "$scratch/file" | median)
+  s_file[$mib]=$(cut -d' ' -f3 "$scratch/file" | median)
+  t_cat[$mib]=$(median <"$scratch/cat")
+  rss_lo[$mib]=$(sort -n "$scratch/rss" | head -1)
+  rss_hi[$mib]=$(sort -n "$scratch/rss" | tail -1)
+  sizes_done+=("$mib")
 done
-echo "medians of $rounds alternating rounds; ratio = prefscan / cat;" \
-  "peak_rss = smallest-largest peak over all prefscan runs"
+
+echo "page-cache folios of each timed copy (size:count; read() is faster over larger ones)"
+for mib in "${sizes_done[@]}"; do printf '%-9s %s\n' "${mib}MiB" "${folios[$mib]}"; done
+echo
+echo "wall time (median s) and ratio to cat"
+printf '%-9s %8s %10s %14s %14s %10s %10s\n' input blocks "cat>null" "prefscan>null" \
+  "prefscan>file" ratio_null ratio_file
+for mib in "${sizes_done[@]}"; do
+  printf '%-9s %8s %9.4fs %13.4fs %13.4fs %10.3f %10.3f\n' "${mib}MiB" "${nblocks[$mib]}" \
+    "${t_cat[$mib]}" "${t_null[$mib]}" "${t_file[$mib]}" \
+    "$(calc %.6f "${t_null[$mib]} / ${t_cat[$mib]}")" "$(calc %.6f "${t_file[$mib]} / ${t_cat[$mib]}")"
+done
+echo
+echo "processor time of prefscan per block (median ns; rusage, so coarse on small inputs)"
+printf '%-9s %14s %14s %14s %14s\n' input "user(>null)" "sys(>null)" "user(>file)" "sys(>file)"
+per_block() { calc %.1f "$1 * 1e9 / $2"; }
+for mib in "${sizes_done[@]}"; do
+  n=${nblocks[$mib]}
+  printf '%-9s %14s %14s %14s %14s\n' "${mib}MiB" "$(per_block "${u_null[$mib]}" "$n")" \
+    "$(per_block "${s_null[$mib]}" "$n")" "$(per_block "${u_file[$mib]}" "$n")" \
+    "$(per_block "${s_file[$mib]}" "$n")"
+done
+echo
+echo "peak resident memory of prefscan (KiB; smallest-largest over all its timed runs)"
+printf '%-9s %17s %16s\n' input peak_rss "/usr/bin/time"
+for mib in "${sizes_done[@]}"; do
+  printf '%-9s %17s %16s\n' "${mib}MiB" "${rss_lo[$mib]}-${rss_hi[$mib]}" "${rss_time[$mib]}"
+done
+small=$(printf '%s\n' "${sizes_done[@]}" | sort -n | head -1)
+large=$(printf '%s\n' "${sizes_done[@]}" | sort -n | tail -1)
+rss_growth=$((rss_hi[$large] - rss_hi[$small]))
+rss_max=0
+for mib in "${sizes_done[@]}"; do
+  if ((rss_hi[$mib] > rss_max)); then rss_max=${rss_hi[$mib]}; fi
+done
+echo "growth of the largest peak from ${small}MiB to ${large}MiB: $rss_growth KiB"
+
+if [[ "$callgrind" == 1 ]] && ! command -v valgrind >/dev/null; then
+  echo
+  echo "callgrind: skipped, valgrind is not installed"
+  callgrind=0
+fi
+ir_max=""
+if [[ "$callgrind" == 1 ]]; then
+  cg_blocks=16384
+  cg_data="$data/callgrind"
+  mkdir -p "$cg_data"
+  # ir_of FILE: sets ir to the instructions callgrind counts for a run over
+  # FILE (empty when there is no count), after checking its status and
+  # listing. Not run in a subshell, so that a failed check is kept.
+  ir_of() {
+    local in="$1" status=0
+    rm -f "$scratch/preflist.g" "$scratch/cg.out"
+    (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.out" \
+      "$prefscan" "$in" >/dev/null 2>"$scratch/cg.err" </dev/null) || status=$?
+    check "callgrind $(basename "$in")" "$status" "$(listing_lines "$in")"
+    ir=""
+    if [[ -f "$scratch/cg.out" ]]; then
+      ir=$(awk '$1 == "summary:" || $1 == "totals:" { print $2; exit }' "$scratch/cg.out")
+    fi
+  }
+  # ir_per_block IR: instructions per block net of the empty run, or n/a.
+  ir_per_block() {
+    if [[ "$1" =~ ^[0-9]+$ && "$ir_empty" =~ ^[0-9]+$ ]]; then
+      calc %.1f "($1 - $ir_empty) / $cg_blocks"
+    else
+      echo "n/a"
+    fi
+  }
+  make_input_file "$cg_data/empty.dat" --blocks 0
+  ir_of "$cg_data/empty.dat"
+  ir_empty=${ir:-n/a}
+  echo
+  echo "callgrind instructions per block: (Ir over $cg_blocks blocks of one kind - Ir over an"
+  echo "  empty input) / $cg_blocks; the empty input's Ir, $ir_empty, is the start-up and end cost"
+  printf '%-14s %14s %10s\n' kind Ir Ir/block
+  for kind in $("$make_input" --list-kinds) mixed; do
+    in="$cg_data/${kind//\//-}.dat"
+    make_input_file "$in" --blocks "$cg_blocks" --kind "$kind"
+    ir_of "$in"
+    per=$(ir_per_block "$ir")
+    printf '%-14s %14s %10s\n' "$kind" "${ir:-n/a}" "$per"
+    if [[ "$per" == n/a ]]; then continue; fi
+    if [[ -z "$ir_max" ]] || awk "BEGIN { exit !($per > $ir_max) }"; then ir_max=$per; ir_max_kind=$kind; fi
+  done
+fi
+
+# goal NAME MEASURED GOAL MET
+goal() { printf '%-44s %14s %12s  %s\n' "$1" "$2" "$3" "$([[ "$4" == 1 ]] && echo met || echo NOT met)"; }
+le() { awk "BEGIN { exit !($1 <= $2) }" && echo 1 || echo 0; }
+echo
+echo "goals (on ${large}MiB where a size matters)"
+printf '%-44s %14s %12s\n' goal measured wanted
+r=$(calc %.3f "${t_null[$large]} / ${t_cat[$large]}")
+goal "wall / cat, stdout -> /dev/null" "$r x" "<= 1.0 x" "$(le "$r" 1.0)"
+r=$(calc %.3f "${t_file[$large]} / ${t_cat[$large]}")
+goal "wall / cat, stdout -> regular file" "$r x" "<= 1.1 x" "$(le "$r" 1.1)"
+r=$(per_block "${u_null[$large]}" "${nblocks[$large]}")
+goal "user ns per block (stdout -> /dev/null)" "$r" "<= 100" "$(le "$r" 100)"
+if [[ -n "$ir_max" ]]; then
+  goal "callgrind Ir per block, most costly kind" "$ir_max" "<= 1000" "$(le "$ir_max" 1000)"
+  echo "  (the most costly kind is $ir_max_kind)"
+fi
+goal "peak RSS, largest over all runs (KiB)" "$rss_max" "<= 4096" "$(le "$rss_max" 4096)"
+# Flat: within 64 KiB, a few pages of the loader's or the allocator's making.
+goal "peak RSS growth ${small}MiB -> ${large}MiB (KiB)" "$rss_growth" "<= 64" "$(le "$rss_growth" 64)"
+
+if [[ -s "$scratch/read_sizes" ]]; then
+  echo
+  echo "reading side, bare read() loop on the fresh ${large}MiB copy (prefscan_read_sizes):"
+  cat "$scratch/read_sizes"
+fi
 
 if [[ "$micro" == 1 && -x "$build/bench/prefscan_micro_bench" ]]; then
   echo
+  echo "micro-benchmarks of the per-block work (this source tree's build)"
   "$build/bench/prefscan_micro_bench" --benchmark_min_time=0.2
 fi
+if [[ "$failed" != 0 ]]; then echo "$0: some checks FAILED (see CHECK FAILED above)" >&2; fi
 exit "$failed"

@@ -1,13 +1,14 @@
-// Runs one command and prints its wall time, its peak resident memory and
-// its exit status:
+// Runs one command and prints its wall time, its peak resident memory, its
+// exit status and its processor time:
 //
 //   prefscan_timed_run [-o FILE] [-C DIR] -- COMMAND [ARG...]
 //
 // The command runs in DIR with standard input from /dev/null and standard
 // output to FILE (default /dev/null, truncated first). Printed on one line:
 // wall seconds, peak resident set in KiB (from wait4's rusage of the child,
-// the same figure GNU time reports as %M), and the exit status (128 + signal
-// number for a command ended by a signal).
+// the same figure GNU time reports as %M), the exit status (128 + signal
+// number for a command ended by a signal), then user and system seconds
+// from the same rusage.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
   }
   const double wall = now_seconds() - start;
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("%.6f %ld %d\n", wall, usage_of_child.ru_maxrss, code);
+  const auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) * 1e-6;
+  };
+  std::printf("%.6f %ld %d %.6f %.6f\n", wall, usage_of_child.ru_maxrss, code,
+              seconds(usage_of_child.ru_utime), seconds(usage_of_child.ru_stime));
   return 0;
 }
