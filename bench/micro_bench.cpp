@@ -19,12 +19,13 @@
 #include <vector>
 
 #include "block_maker.h"
-#include "common/blockdata.h"
 #include "driver/progress.h"
 #include "listing/console.h"
 #include "listing/dates.h"
 #include "listing/listing_file.h"
 #include "preface/prefch.h"
+#include "run_state.h"
+#include "shared/blockdata.h"
 
 namespace pb = prefscan::bench;
 using namespace prefscan;
@@ -32,13 +33,13 @@ using namespace prefscan;
 namespace {
 
 // The one place that knows how a block's bytes reach the program's state:
-// what the block loop does between the read and PREFCH (the read copies the
-// block into BLKBUF, the loop sets IOFF and widens the bytes into IBYTE).
-// Adapt this function, and only it, when that state changes.
+// what the block loop does between the read and PREFCH (the read points
+// BLKBUF, and with it IBYTE, at the block where it lies; the loop sets IOFF).
+// Adapt this function, and only it, when that state changes. The block must
+// outlive its use.
 void load_block(const pb::Block& b) {
-  std::memcpy(BLKBUF.data(), b.data(), kBlockSize);
+  BLKBUF.point_at(reinterpret_cast<const char*>(b.data()));
   IOFF = 1;
-  widen_block();
 }
 
 constexpr int kKinds = sizeof pb::kAllKinds / sizeof pb::kAllKinds[0];
@@ -71,15 +72,11 @@ class StdoutToNull {
 class Outputs {
  public:
   Outputs() {
-    reset_listing();
+    testing::reset_run_state();
     connect_listing("/dev/null");
-    reset_console();
     set_console_batching(true);
   }
-  ~Outputs() {
-    reset_console();
-    reset_listing();
-  }
+  ~Outputs() { testing::reset_run_state(); }
   Outputs(const Outputs&) = delete;
   Outputs& operator=(const Outputs&) = delete;
 
