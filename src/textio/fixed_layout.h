@@ -112,15 +112,6 @@ inline constexpr FixedPlan kFixedPlan = plan_fixed(L, static_cast<int>(N));
 
 namespace fixed_detail {
 
-// The field a step edits, for the general field editors.
-constexpr Element field_of(const FixedStep& s) {
-  Element e;
-  e.op = s.op;
-  e.w = static_cast<std::uint16_t>(s.w);
-  e.m = static_cast<std::uint16_t>(s.m);
-  return e;
-}
-
 template <const FixedPlan& P, std::size_t I>
 inline void put(char* out, const Item* items) {
   constexpr FixedStep s = P.step[I];
@@ -138,11 +129,12 @@ inline void put(char* out, const Item* items) {
       const auto v = static_cast<std::uint32_t>(item.value);
       *at = v <= 9 ? static_cast<char>('0' + v) : '*';
     } else if constexpr (s.op == Op::kInt) {
-      edit_decimal(at, item.value, field_of(s));
+      edit_decimal_as<s.w, s.m>(at, item.value);
     } else if constexpr (s.w == 1) {
       *at = kHexDigits[static_cast<std::uint32_t>(item.value) & 0xF];
     } else {
-      edit_hex(at, item, field_of(s));
+      const auto bits = static_cast<std::uint32_t>(item.value);
+      edit_hex_as<s.w>(at, item.kind == Item::Kind::kInt16 ? bits & 0xFFFFu : bits);
     }
   }
 }

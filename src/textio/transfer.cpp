@@ -157,6 +157,14 @@ void read_internal(std::string_view text, const Layout& layout, std::span<std::i
 }
 
 std::int32_t read_free_integer(std::string_view text, std::source_location where) {
+  // The texts the system reads are a few digits and nothing else: their
+  // value is the number they spell, at once.
+  if (!text.empty() && text.size() <= 9) {
+    std::int32_t value = 0;
+    std::size_t k = 0;
+    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) value = value * 10 + (text[k] - '0');
+    if (k == text.size()) return value;
+  }
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   std::size_t end = i;
@@ -171,14 +179,11 @@ std::int32_t read_free_integer(std::string_view text, std::source_location where
   return value;
 }
 
-void end_run_on(InputFault fault, std::source_location where) {
-  switch (fault) {
-    case InputFault::kNone: return;
-    case InputFault::kInvalidCharacter:
-      fatal({ErrorNumber::kInvalidCharacter, Statement::kRead, kInternalUnit}, where);
-    case InputFault::kOutOfRange:
-      fatal({ErrorNumber::kIntegerOutOfRange, Statement::kRead, kInternalUnit}, where);
-  }
+void fail_to_read(InputFault fault, std::source_location where) {
+  fatal({fault == InputFault::kOutOfRange ? ErrorNumber::kIntegerOutOfRange
+                                          : ErrorNumber::kInvalidCharacter,
+         Statement::kRead, kInternalUnit},
+        where);
 }
 
 }  // namespace prefscan

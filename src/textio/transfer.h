@@ -52,9 +52,14 @@ void read_internal(std::string_view text, const Layout& layout, std::span<std::i
 // skipped and a blank or a comma ends it. A character that cannot be part of
 // a signed decimal integer is 6101, a value out of range 6100, and a text
 // with no value in it 6501.
-// Ends the run when a field could not be read: 6101 for a character it
-// cannot take, 6100 for a value out of range. Returns on kNone.
-void end_run_on(InputFault fault, std::source_location where);
+// Ends the run for a field that could not be read: 6101 for a character
+// it cannot take, 6100 for a value out of range.
+[[noreturn]] void fail_to_read(InputFault fault, std::source_location where);
+
+// Returns when the field was read (kNone); otherwise ends the run.
+inline void end_run_on(InputFault fault, std::source_location where) {
+  if (fault != InputFault::kNone) [[unlikely]] fail_to_read(fault, where);
+}
 
 std::int32_t read_free_integer(std::string_view text,
                                std::source_location where = std::source_location::current());
