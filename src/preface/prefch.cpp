@@ -46,29 +46,38 @@ bool needs_marker(std::int32_t type) {
   return type == 2 || type == 3 || type == 8 || type == 9 || type == 11;
 }
 
-// One digit per byte, from its low four bits.
+// One digit per byte, from its low four bits: IPREF(1..count) from the
+// bytes at IPOS onwards.
 void nibble_layout(std::int32_t IPOS, std::int32_t count) {
-  for (std::int32_t i = 1; i <= count; ++i) {
-    IPREF(i) = IBYTE(IPOS) & 15;
-    IPOS = add(IPOS, 1);
-  }
+  const unsigned char* bytes = IBYTE.run(IPOS, count);
+  std::int32_t* digits = IPREF.run(1, count);
+  for (std::int32_t i = 0; i < count; ++i) digits[i] = bytes[i] & 15;
 }
 
+// The bytes passed over after digits 31 and 63 of types 10 and 12.
+constexpr std::int32_t kBitSerialSkip = 128;
+
 // One digit per four bytes, bit 0 of the first byte giving bit 0 of the
-// digit. Types 10 and 12 pass over 128 bytes after digits 31 and 63, so that
-// their digits lie in every second 128-byte frame of the block.
+// digit. Types 10 and 12 pass over 128 bytes after digits 31 and 63, that
+// is after every digit i for which i + 1 is a multiple of 32, so that their
+// digits lie in every second 128-byte frame of the block.
 void bit_serial_layout() {
-  std::int32_t IPOS = add(IOFF, 4);
+  const std::int32_t IPOS = add(IOFF, 4);
   if (ITYPE == 10) NPREF = kDigitsOfType10;
+  const bool skips = ITYPE != 13;
+  // The bytes the digits are read from lie in one window from IPOS on,
+  // whose indices are checked together: four per digit and the skips that
+  // come before the last digit.
+  const std::int32_t skips_inside = skips ? NPREF / 32 : 0;
+  const unsigned char* window =
+      IBYTE.run(IPOS, add(mul(NPREF, 4), mul(skips_inside, kBitSerialSkip)));
+  std::int32_t* digits = IPREF.run(1, NPREF);
+  std::int32_t at = 0;
   for (std::int32_t i = 1; i <= NPREF; ++i) {
-    IPREF(i) = 0;
-    for (std::int32_t k = 0; k <= 3; ++k) {
-      const std::int32_t bit = IBYTE(IPOS) & 1;
-      IPREF(i) = IPREF(i) | (bit << k);
-      IPOS = add(IPOS, 1);
-    }
-    const std::int32_t next = add(i, 1);
-    if (ITYPE != 13 && mul(next / 32, 32) == next) IPOS = add(IPOS, 128);
+    const unsigned char* b = window + at;
+    digits[i - 1] = (b[0] & 1) | (b[1] & 1) << 1 | (b[2] & 1) << 2 | (b[3] & 1) << 3;
+    at += 4;
+    if (skips && (i + 1) % 32 == 0) at += kBitSerialSkip;
   }
 }
 
@@ -107,7 +116,7 @@ void packed_layout(const PackedBytes& at) {
 // taken off at most once.
 void PREFCH() {
   RoutineFrame frame("PREFCH");
-  for (std::int32_t i = 1; i <= kPrefaceDigits; ++i) IPREF(i) = 0;
+  IPREF = {};
   NPREF = kDigitsByDefault;
   ITYPE = IBYTE(1) & 15;
   IMARK = IBYTE(add(IOFF, 1)) & 255;

@@ -30,6 +30,15 @@ class BlockBytes {
     if (i < 1 || i > kBlockSize) check_failed(ErrorNumber::kIndexOutOfBounds, where);
     return at_[i - 1];
   }
+  // Bytes first..first+count-1, the index of each checked once for the
+  // whole run: a run that does not lie inside the block is 6096.
+  const unsigned char* run(std::int32_t first, std::int32_t count,
+                           std::source_location where = std::source_location::current()) const {
+    if (first < 1 || count < 0 || count > kBlockSize || first > kBlockSize - count + 1) {
+      check_failed(ErrorNumber::kIndexOutOfBounds, where);
+    }
+    return reinterpret_cast<const unsigned char*>(at_) + (first - 1);
+  }
   // Makes the 4096 bytes at `block` the current block.
   void point_at(const char* block) { at_ = block; }
   const char* data() const { return at_; }
@@ -46,6 +55,12 @@ class BlockValues {
   constexpr std::int16_t operator()(
       std::int32_t i, std::source_location where = std::source_location::current()) const {
     return static_cast<unsigned char>(BLKBUF_(i, where));
+  }
+  // IBYTE(first) to IBYTE(first+count-1) as unsigned values, the index of
+  // each checked once for the whole run.
+  const unsigned char* run(std::int32_t first, std::int32_t count,
+                           std::source_location where = std::source_location::current()) const {
+    return BLKBUF_.run(first, count, where);
   }
   const BlockBytes& BLKBUF_;
 };

@@ -34,6 +34,16 @@ struct Table {
     if (i < 1 || i > N) check_failed(ErrorNumber::kIndexOutOfBounds, where);
     return entry[i - 1];
   }
+  // Entries first..first+count-1, the index of each checked once for the
+  // whole run: a run that does not lie inside the table is 6096.
+  constexpr T* run(std::int32_t first, std::int32_t count,
+                   std::source_location where = std::source_location::current()) {
+    if (first < 1 || count < 0 || count > N || first > N - count + 1) {
+      check_failed(ErrorNumber::kIndexOutOfBounds, where);
+    }
+    return entry + (first - 1);
+  }
+
   // Entries First..First+Count-1 as one span, its bounds checked while
   // compiling, so that every index through it stays guarded.
   template <int First, int Count>
