@@ -1,5 +1,9 @@
 #include "driver/progress.h"
 
+#include <string_view>
+#include <tuple>
+
+
 #include "shared/block_row.h"
 #include "listing/console.h"
 #include "textio/fixed_layout.h"
@@ -19,10 +23,8 @@ constexpr char kCarriageReturn = '\r';
 }  // namespace
 
 void write_progress_line() {
-  Item items[kBlockRowItems + 1];
-  put_block_row(std::span(items).first<kBlockRowItems>());
-  items[kBlockRowItems] = Item::chars({&kCarriageReturn, 1});
-  write_fixed<kProgressLayout>(console_unit(), items);
+  write_fixed<kProgressLayout>(
+      console_unit(), std::tuple_cat(block_row(), std::tuple(std::string_view(&kCarriageReturn, 1))));
 }
 
 }  // namespace prefscan

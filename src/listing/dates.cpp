@@ -1,5 +1,7 @@
 #include "listing/dates.h"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "shared/block_row.h"
@@ -60,9 +62,7 @@ void write_listing_header() {
 }
 
 void date_and_listing_step() {
-  Item row[kBlockRowItems];
-  put_block_row(row);
-  write_fixed<kDatstrLayout>(DATSTR, row);
+  write_fixed<kDatstrLayout>(DATSTR, block_row());
 
   const std::string_view text(DATSTR, sizeof DATSTR);
   IYEAR = read_free_integer(text.substr(kYearColumn, 2));
@@ -84,10 +84,9 @@ void date_and_listing_step() {
   IDAY = add(sub(IDOY, start(IMONTH)), 1);
 
   if (!is_listed(ITYPE)) return;
-  Item line[10] = {Item::int32(IYEAR), Item::int32(IMONTH), Item::int32(IDAY),
-                   Item::int32(IDOY)};
+  std::array<std::int32_t, 10> line = {IYEAR, IMONTH, IDAY, IDOY};
   const auto time_of_day = IPREF.slice<6, 6>();
-  for (std::size_t i = 0; i < time_of_day.size(); ++i) line[i + 4] = Item::int32(time_of_day[i]);
+  std::copy(time_of_day.begin(), time_of_day.end(), line.begin() + 4);
   write_fixed<kDateLineLayout>(listing_unit(), line);
 }
 

@@ -1,5 +1,6 @@
 #include "preface/prefch.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -95,8 +96,7 @@ constexpr PackedBytes kType15PackedBytes{{11, 12, 13}, {16, 17, 18}};
 // into IPREF(First) onwards.
 template <const Layout& Hex, const Layout& Digits, int First, int Count>
 void packed_group(const std::int32_t (&bytes)[3]) {
-  const Item items[] = {Item::int16(IBYTE(bytes[0])), Item::int16(IBYTE(bytes[1])),
-                        Item::int16(IBYTE(bytes[2]))};
+  const std::array<std::int16_t, 3> items = {IBYTE(bytes[0]), IBYTE(bytes[1]), IBYTE(bytes[2])};
   write_fixed<Hex>(WRKSTR, items);
   read_fixed<Digits>(std::string_view(WRKSTR, sizeof WRKSTR), IPREF.slice<First, Count>());
 }

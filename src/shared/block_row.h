@@ -2,11 +2,12 @@
 // text show: IREC, ITYPE and IPREF(1..11), in this order.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
-#include <span>
+#include <cstdint>
 
 #include "shared/blockdata.h"
-#include "textio/item.h"
 
 namespace prefscan {
 
@@ -15,11 +16,15 @@ inline constexpr std::size_t kBlockRowItems = 13;
 // The place of IPREF(k) in the row.
 constexpr int row_item_of_digit(int k) { return k + 1; }
 
-inline void put_block_row(std::span<Item, kBlockRowItems> row) {
-  row[0] = Item::int32(IREC);
-  row[1] = Item::int32(ITYPE);
+using BlockRow = std::array<std::int32_t, kBlockRowItems>;
+
+inline BlockRow block_row() {
+  BlockRow row;
+  row[0] = IREC;
+  row[1] = ITYPE;
   const auto digits = IPREF.slice<1, 11>();
-  for (std::size_t i = 0; i < digits.size(); ++i) row[i + 2] = Item::int32(digits[i]);
+  std::copy(digits.begin(), digits.end(), row.begin() + 2);
+  return row;
 }
 
 }  // namespace prefscan

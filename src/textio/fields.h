@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "textio/item.h"
@@ -23,6 +24,19 @@ void edit_decimal(char* out, std::int32_t value, const Element& field);
 // (8 of a 32-bit item, 4 of a 16-bit one), right-aligned; when there are
 // more than w, only the w lowest ones.
 void edit_hex(char* out, const Item& item, const Element& field);
+
+// edit_text() for a field whose width is known while compiling.
+template <int W>
+inline void edit_text_as(char* out, std::string_view text) {
+  static_assert(W >= 1);
+  if (text.size() >= static_cast<std::size_t>(W)) {
+    std::memcpy(out, text.data(), W);
+    return;
+  }
+  const std::size_t pad = W - text.size();
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, text.data(), text.size());
+}
 
 // Aw: the first w characters of the text, or the text right-aligned behind
 // blanks when it is shorter.
@@ -66,9 +80,10 @@ inline void edit_decimal_as(char* out, std::int32_t value) {
   // The text fits when its digits, and the sign, fit the columns.
   const int room = W - (negative ? 1 : 0);
   if (room < M || magnitude >= kPowersOfTen[static_cast<std::size_t>(room)]) {
-    for (int i = 0; i < W; ++i) out[i] = '*';
+    std::memset(out, '*', W);
     return;
   }
+  std::memset(out, ' ', W);
   char* p = out + W;
   while (magnitude >= 100) {
     const std::size_t pair = 2 * (magnitude % 100);
@@ -86,7 +101,6 @@ inline void edit_decimal_as(char* out, std::int32_t value) {
   }
   while (out + W - p < M) *--p = '0';
   if (negative) *--p = '-';
-  while (p > out) *--p = ' ';
 }
 
 // edit_hex() for a field whose width is known while compiling; `bits` is

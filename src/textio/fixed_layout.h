@@ -12,9 +12,13 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <source_location>
 #include <span>
+#include <tuple>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 
@@ -112,36 +116,63 @@ inline constexpr FixedPlan kFixedPlan = plan_fixed(L, static_cast<int>(N));
 
 namespace fixed_detail {
 
-template <const FixedPlan& P, std::size_t I>
-inline void put(char* out, const Item* items) {
+// What each item of a typed row is: the row's element types say it while
+// compiling, so no step asks an item for its kind at run time.
+template <class V>
+inline constexpr bool kIsText = std::is_same_v<V, std::string_view>;
+template <class V>
+inline constexpr bool kIsInteger = std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int16_t>;
+
+// The record as far as it does not depend on the items: blanks, with the
+// literal texts in their columns. Every write starts from a copy of it and
+// puts in the fields alone.
+template <const FixedPlan& P>
+inline constexpr auto kImage = [] {
+  std::array<char, (P.length > 0 ? P.length : 1)> image{};
+  for (char& c : image) c = ' ';
+  for (int i = 0; i < P.count; ++i) {
+    const FixedStep& s = P.step[i];
+    if (s.op != Op::kLiteral) continue;
+    for (int k = 0; k < s.length; ++k) image[static_cast<std::size_t>(s.column + k)] = P.chars[s.text + k];
+  }
+  return image;
+}();
+
+template <const FixedPlan& P, std::size_t I, class Row>
+inline void put(char* out, const Row& items) {
   constexpr FixedStep s = P.step[I];
   char* at = out + s.column;
-  if constexpr (s.op == Op::kLiteral) {
-    for (int k = 0; k < s.length; ++k) at[k] = P.chars[s.text + k];
-  } else {
-    const Item& item = items[s.item];
+  if constexpr (s.op != Op::kLiteral) {
+    const auto& item = std::get<static_cast<std::size_t>(s.item)>(items);
+    using V = std::remove_cvref_t<decltype(item)>;
+    static_assert(kIsText<V> || kIsInteger<V>, "an item is a 32-bit or 16-bit integer or a text");
     if constexpr (s.op == Op::kChar) {
-      edit_text(at, item.kind == Item::Kind::kText ? item.text : std::string_view(), s.w);
-    } else if (item.kind == Item::Kind::kText) {
+      if constexpr (kIsText<V>) {
+        edit_text_as<s.w>(at, item);
+      } else {
+        edit_text_as<s.w>(at, {});
+      }
+    } else if constexpr (kIsText<V>) {
       for (int k = 0; k < s.w; ++k) at[k] = '*';  // no number to show
     } else if constexpr (s.op == Op::kInt && s.w == 1) {
       // One column holds a digit; anything else, a sign included, does not fit.
-      const auto v = static_cast<std::uint32_t>(item.value);
+      const auto v = static_cast<std::uint32_t>(item);
       *at = v <= 9 ? static_cast<char>('0' + v) : '*';
     } else if constexpr (s.op == Op::kInt) {
-      edit_decimal_as<s.w, s.m>(at, item.value);
+      edit_decimal_as<s.w, s.m>(at, item);
     } else if constexpr (s.w == 1) {
-      *at = kHexDigits[static_cast<std::uint32_t>(item.value) & 0xF];
+      *at = kHexDigits[static_cast<std::uint32_t>(item) & 0xF];
+    } else if constexpr (std::is_same_v<V, std::int16_t>) {
+      edit_hex_as<s.w>(at, static_cast<std::uint16_t>(item));
     } else {
-      const auto bits = static_cast<std::uint32_t>(item.value);
-      edit_hex_as<s.w>(at, item.kind == Item::Kind::kInt16 ? bits & 0xFFFFu : bits);
+      edit_hex_as<s.w>(at, static_cast<std::uint32_t>(item));
     }
   }
 }
 
-template <const FixedPlan& P, std::size_t... I>
-inline void fill(char* out, const Item* items, std::index_sequence<I...>) {
-  for (int c = 0; c < P.length; ++c) out[c] = ' ';
+template <const FixedPlan& P, class Row, std::size_t... I>
+inline void fill(char* out, const Row& items, std::index_sequence<I...>) {
+  std::memcpy(out, kImage<P>.data(), static_cast<std::size_t>(P.length));
   (put<P, I>(out, items), ...);
 }
 
@@ -178,10 +209,13 @@ inline void get_all(std::string_view text, std::int32_t* items, std::source_loca
 
 }  // namespace fixed_detail
 
-// write_formatted() for a layout planned at compile time.
-template <const Layout& L, std::size_t N>
-void write_fixed(RecordSink& unit, const Item (&items)[N],
+// write_formatted() for a layout planned at compile time. The items are a
+// typed row: a std::array or std::tuple of std::int32_t (a 32-bit item),
+// std::int16_t (a 16-bit item) and std::string_view (a text).
+template <const Layout& L, class Row>
+void write_fixed(RecordSink& unit, const Row& items,
                  std::source_location where = std::source_location::current()) {
+  constexpr std::size_t N = std::tuple_size_v<Row>;
   constexpr int length = kFixedPlan<L, N>.length;
   constexpr int steps = kFixedPlan<L, N>.count;
   static_assert(length <= kMaxRecordLength);
@@ -192,8 +226,9 @@ void write_fixed(RecordSink& unit, const Item (&items)[N],
 
 // write_internal() for a layout planned at compile time; a record longer
 // than the text fails the build instead of the run.
-template <const Layout& L, std::size_t N, std::size_t T>
-void write_fixed(char (&text)[T], const Item (&items)[N]) {
+template <const Layout& L, std::size_t T, class Row>
+void write_fixed(char (&text)[T], const Row& items) {
+  constexpr std::size_t N = std::tuple_size_v<Row>;
   constexpr int length = kFixedPlan<L, N>.length;
   constexpr int steps = kFixedPlan<L, N>.count;
   static_assert(length <= static_cast<int>(T), "the record does not fit its text");

@@ -156,15 +156,7 @@ void read_internal(std::string_view text, const Layout& layout, std::span<std::i
   walk_layout(layout, static_cast<int>(items.size()), v);
 }
 
-std::int32_t read_free_integer(std::string_view text, std::source_location where) {
-  // The texts the system reads are a few digits and nothing else: their
-  // value is the number they spell, at once.
-  if (!text.empty() && text.size() <= 9) {
-    std::int32_t value = 0;
-    std::size_t k = 0;
-    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k) value = value * 10 + (text[k] - '0');
-    if (k == text.size()) return value;
-  }
+std::int32_t read_free_integer_in_general(std::string_view text, std::source_location where) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   std::size_t end = i;

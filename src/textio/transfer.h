@@ -48,10 +48,6 @@ void write_internal(std::span<char> text, const Layout& layout, std::span<const 
 void read_internal(std::string_view text, const Layout& layout, std::span<std::int32_t> items,
                    std::source_location where = std::source_location::current());
 
-// Reads one integer from a short text with no layout: blanks around it are
-// skipped and a blank or a comma ends it. A character that cannot be part of
-// a signed decimal integer is 6101, a value out of range 6100, and a text
-// with no value in it 6501.
 // Ends the run for a field that could not be read: 6101 for a character
 // it cannot take, 6100 for a value out of range.
 [[noreturn]] void fail_to_read(InputFault fault, std::source_location where);
@@ -61,7 +57,27 @@ inline void end_run_on(InputFault fault, std::source_location where) {
   if (fault != InputFault::kNone) [[unlikely]] fail_to_read(fault, where);
 }
 
-std::int32_t read_free_integer(std::string_view text,
-                               std::source_location where = std::source_location::current());
+// Reads one integer from a short text with no layout: blanks around it are
+// skipped and a blank or a comma ends it. A character that cannot be part of
+// a signed decimal integer is 6101, a value out of range 6100, and a text
+// with no value in it 6501.
+//
+// The texts the system reads are a few digits and nothing else, and their
+// value is the number they spell at once; any other text takes the general
+// read.
+std::int32_t read_free_integer_in_general(std::string_view text, std::source_location where);
+
+inline std::int32_t read_free_integer(
+    std::string_view text, std::source_location where = std::source_location::current()) {
+  if (!text.empty() && text.size() <= 9) {
+    std::int32_t value = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return read_free_integer_in_general(text, where);
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  }
+  return read_free_integer_in_general(text, where);
+}
 
 }  // namespace prefscan

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <tuple>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -57,47 +60,81 @@ std::int32_t random_value(std::mt19937& rng) {
   return static_cast<std::int32_t>(rng() % 32) - 8;
 }
 
-template <const Layout& L, std::size_t N>
-void expect_same_record(std::mt19937& rng, bool last_is_text) {
-  for (int round = 0; round < 500; ++round) {
-    Item items[N];
-    for (std::size_t i = 0; i < N; ++i) items[i] = Item::int32(random_value(rng));
-    static const char kCr = '\r';
-    if (last_is_text) items[N - 1] = Item::chars({&kCr, 1});
-    Records general, fixed;
-    write_formatted(general, L, items);
-    write_fixed<L>(fixed, items);
-    ASSERT_EQ(fixed.text, general.text);
-  }
+// The same values as the general walk's items and as a typed row.
+template <std::size_t N>
+std::array<std::int32_t, N> random_row(std::mt19937& rng) {
+  std::array<std::int32_t, N> row;
+  for (std::int32_t& v : row) v = random_value(rng);
+  return row;
+}
+
+template <class Row>
+std::vector<Item> items_of(const Row& row) {
+  std::vector<Item> items;
+  std::apply(
+      [&](const auto&... v) {
+        auto item = [](const auto& x) {
+          using V = std::remove_cvref_t<decltype(x)>;
+          if constexpr (std::is_same_v<V, std::string_view>) {
+            return Item::chars(x);
+          } else if constexpr (std::is_same_v<V, std::int16_t>) {
+            return Item::int16(x);
+          } else {
+            return Item::int32(x);
+          }
+        };
+        (items.push_back(item(v)), ...);
+      },
+      row);
+  return items;
+}
+
+template <const Layout& L, class Row>
+void expect_same_record(const Row& row) {
+  Records general, fixed;
+  write_formatted(general, L, items_of(row));
+  write_fixed<L>(fixed, row);
+  ASSERT_EQ(fixed.text, general.text);
 }
 
 TEST(FixedLayout, UnitRecordsMatchTheGeneralWalk) {
   std::mt19937 rng(12345);
-  expect_same_record<kProgress, 14>(rng, true);
-  expect_same_record<kDateLine, 10>(rng, false);
+  static const char kCr = '\r';
+  for (int round = 0; round < 500; ++round) {
+    expect_same_record<kProgress>(
+        std::tuple_cat(random_row<13>(rng), std::tuple(std::string_view(&kCr, 1))));
+    // A number where the text goes, and a text where a number goes.
+    expect_same_record<kProgress>(
+        std::tuple_cat(random_row<12>(rng), std::tuple(std::string_view("xy")), random_row<1>(rng)));
+    expect_same_record<kDateLine>(random_row<10>(rng));
+  }
 }
 
 TEST(FixedLayout, InternalTextsMatchTheGeneralWalk) {
   std::mt19937 rng(777);
   for (int round = 0; round < 500; ++round) {
-    Item items[13];
-    for (Item& item : items) item = Item::int32(random_value(rng));
+    const auto row = random_row<13>(rng);
     char general[25], fixed[25];
     std::fill(std::begin(general), std::end(general), '#');
     std::fill(std::begin(fixed), std::end(fixed), '?');
-    write_internal(general, kDatstr, items);
-    write_fixed<kDatstr>(fixed, items);
+    write_internal(general, kDatstr, items_of(row));
+    write_fixed<kDatstr>(fixed, row);
     ASSERT_EQ(std::string(fixed, 25), std::string(general, 25));
-
-    Item bytes[3];
-    for (Item& b : bytes) b = Item::int16(static_cast<std::int16_t>(rng() % 256));
-    char g10[10], f10[10];
-    write_internal(g10, kFirstGroup, bytes);
-    write_fixed<kFirstGroup>(f10, bytes);
-    ASSERT_EQ(std::string(f10, 10), std::string(g10, 10));
-    write_internal(g10, kSecondGroup, bytes);
-    write_fixed<kSecondGroup>(f10, bytes);
-    ASSERT_EQ(std::string(f10, 10), std::string(g10, 10));
+  }
+  // Every 16-bit item, in each place of both packed groups.
+  for (std::int32_t v = -32768; v <= 32767; ++v) {
+    const auto b = static_cast<std::int16_t>(v);
+    for (const std::array<std::int16_t, 3>& bytes :
+         {std::array<std::int16_t, 3>{b, 7, 0x2B}, std::array<std::int16_t, 3>{0x2B, b, 7},
+          std::array<std::int16_t, 3>{7, 0x2B, b}}) {
+      char g10[10], f10[10];
+      write_internal(g10, kFirstGroup, items_of(bytes));
+      write_fixed<kFirstGroup>(f10, bytes);
+      ASSERT_EQ(std::string(f10, 10), std::string(g10, 10)) << v;
+      write_internal(g10, kSecondGroup, items_of(bytes));
+      write_fixed<kSecondGroup>(f10, bytes);
+      ASSERT_EQ(std::string(f10, 10), std::string(g10, 10)) << v;
+    }
   }
 }
 
