@@ -55,6 +55,19 @@ void nibble_layout(std::int32_t IPOS, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) digits[i] = bytes[i] & 15;
 }
 
+// The digit of four bytes: bit 0 of the first byte is bit 0 of the digit,
+// bit 0 of the fourth its bit 3. The four bytes are taken as one word in
+// the order they stand; after the mask each byte is 0 or 1, and the
+// multiplication moves byte k's bit to bit 24 + k without any two of the
+// partial products meeting, so bits 24..27 hold the digit.
+inline std::int32_t bit_serial_digit(const unsigned char* b) {
+  const std::uint32_t word = static_cast<std::uint32_t>(b[0]) |
+                             static_cast<std::uint32_t>(b[1]) << 8 |
+                             static_cast<std::uint32_t>(b[2]) << 16 |
+                             static_cast<std::uint32_t>(b[3]) << 24;
+  return static_cast<std::int32_t>(((word & 0x01010101u) * 0x01020408u) >> 24 & 0xFu);
+}
+
 // The bytes passed over after digits 31 and 63 of types 10 and 12.
 constexpr std::int32_t kBitSerialSkip = 128;
 
@@ -75,8 +88,7 @@ void bit_serial_layout() {
   std::int32_t* digits = IPREF.run(1, NPREF);
   std::int32_t at = 0;
   for (std::int32_t i = 1; i <= NPREF; ++i) {
-    const unsigned char* b = window + at;
-    digits[i - 1] = (b[0] & 1) | (b[1] & 1) << 1 | (b[2] & 1) << 2 | (b[3] & 1) << 3;
+    digits[i - 1] = bit_serial_digit(window + at);
     at += 4;
     if (skips && (i + 1) % 32 == 0) at += kBitSerialSkip;
   }
