@@ -50,9 +50,11 @@ TEST(Options, HelpAndVersionAnswerAndTouchNothing) {
     std::vector<std::string> args;
     bool help;
   } cases[] = {
+      // Alone, or followed by an input file or the other option.
       {{"--help"}, true},
       {{"--help", "blocks.dat"}, true},
       {{"--help", "--version"}, true},
+      // Alone, or followed by a file that does not exist.
       {{"--version"}, false},
       {{"--version", "nofile.dat"}, false},
   };
@@ -86,13 +88,20 @@ TEST(Options, ArgumentsThatOnlyLookLikeOptionsAreFileNames) {
     std::vector<std::string> args;
     std::string name;  // the file the report names
   } cases[] = {
-      {{"--helpx"}, "--helpx"},   {{"--Help"}, "--Help"},   {{"-h"}, "-h"},
-      {{"-help"}, "-help"},       {{"--"}, "--"},           {{"--", "--help"}, "--"},
-      {{"-V"}, "-V"},             {{"--version=1"}, "--version=1"},
-      {{"./--help"}, "./--help"}, {{"./--version"}, "./--version"},
+      {{"--helpx"}, "--helpx"},
+      {{"--Help"}, "--Help"},
+      {{"-h"}, "-h"},
+      {{"-help"}, "-help"},
+      {{"--"}, "--"},
+      {{"--", "--help"}, "--"},
+      {{"-V"}, "-V"},
+      {{"--version=1"}, "--version=1"},
+      {{"./--help"}, "./--help"},
+      {{"./--version"}, "./--version"},
       // Blanks around an argument are dropped from the name, after the
       // option test has seen the whole argument.
-      {{" --help"}, "--help"},    {{"--version "}, "--version"},
+      {{" --help"}, "--help"},
+      {{"--version "}, "--version"},
       {{"nofile.dat", "--help"}, "nofile.dat"},
   };
   for (const Case& c : cases) {
