@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/blockdata.h"
+#include "run_state.h"
+#include "shared/blockdata.h"
 #include "driver/progress.h"
 #include "fatal_trap.h"
 #include "listing/console.h"
@@ -75,15 +76,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const int null = open("/dev/null", O_WRONLY);
   if (null < 0 || dup2(null, STDOUT_FILENO) < 0) finding("cannot silence standard output");
   close(null);
-  // A connected listing, so that date lines fill and flush the buffer.
-  connect_listing("/dev/null");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  reset_frames();
-  reset_block_data();
-  reset_console();
+  testing::reset_run_state();
+  // A connected listing, so that date lines fill and flush the buffer.
+  connect_listing("/dev/null");
 
   IREC = 1;
   if (size >= kBlockSize + 4) {
@@ -92,20 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IREC = static_cast<std::int32_t>(1 + n % static_cast<std::uint32_t>(kBlockLimit));
   }
   IOFF = 1;
-  for (int i = 1; i <= kBlockSize; ++i) {
-    IBYTE(i) = static_cast<std::size_t>(i) <= size ? data[i - 1] : 0;
-  }
+  static char block[kBlockSize];
+  for (std::size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<char>(i < size ? data[i] : 0);
+  BLKBUF.point_at(block);
   const int type_nibble = IBYTE(1) & 15;
 
   RoutineFrame frame(nullptr);
   try {
-    frame.at();
-    PREFCH();
+    frame.call(PREFCH);
     check_decoded(type_nibble);
-    frame.at();
     date_and_listing_step();
     check_dated();
-    frame.at();
     write_progress_line();
   } catch (const fuzz::FatalStop& stop) {
     if (stop.number != ErrorNumber::kInvalidCharacter) {

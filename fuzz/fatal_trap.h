@@ -15,11 +15,11 @@ struct FatalStop {
   ErrorNumber number;
 };
 
-[[noreturn]] inline void throwing_sink(const Failure& failure, std::string_view) {
+[[noreturn]] inline void throwing_sink(const Failure& failure) {
   throw FatalStop{failure.number};
 }
 
-inline void install_fatal_trap() { set_fatal_sink(&throwing_sink); }
+inline void install_fatal_trap() { set_fatal_hooks({&throwing_sink, nullptr, nullptr}); }
 
 // A finding: says what was wrong and aborts, so that libFuzzer keeps the input.
 [[noreturn]] inline void finding(const char* what, long detail = 0) {

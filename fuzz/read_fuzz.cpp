@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fatal_trap.h"
+#include "run_state.h"
 #include "textio/frames.h"
 #include "textio/layout.h"
 #include "textio/transfer.h"
@@ -217,7 +218,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  reset_frames();
+  testing::reset_run_state();
   // The text gets a heap buffer of exactly its size, so that a read past its
   // end is seen by AddressSanitizer.
   const std::size_t length = size - 1 < kMaxText ? size - 1 : kMaxText;
