@@ -49,19 +49,23 @@ int write_batch() {
   return n == 0 ? 0 : write_all(STDOUT_FILENO, {batch, n}).error;
 }
 
-void write_record_bytes(std::string_view bytes, std::source_location where) {
-  if (!batching_on()) {
-    check(write_all(STDOUT_FILENO, bytes).error, where);
+// A record's bytes: the line end it owes the record before (or nothing)
+// and its characters, which leave together.
+void write_record_bytes(std::string_view line_end, std::string_view shown,
+                        std::source_location where) {
+  const std::size_t n = line_end.size() + shown.size();
+  if (batching_on()) {
+    if (console.held + n > kBatchSize) console_flush();
+    if (console.held == 0) console.first_record = where;
+    std::memcpy(batch + console.held, line_end.data(), line_end.size());
+    std::memcpy(batch + console.held + line_end.size(), shown.data(), shown.size());
+    console.held += n;
     return;
   }
-  if (console.held + bytes.size() > kBatchSize) console_flush();
-  if (bytes.size() > kBatchSize) {
-    check(write_all(STDOUT_FILENO, bytes).error, where);
-    return;
-  }
-  if (console.held == 0) console.first_record = where;
-  std::memcpy(batch + console.held, bytes.data(), bytes.size());
-  console.held += bytes.size();
+  static char out[kLineEnd.size() + kMaxRecordLength];
+  std::memcpy(out, line_end.data(), line_end.size());
+  std::memcpy(out + line_end.size(), shown.data(), shown.size());
+  check(write_all(STDOUT_FILENO, {out, n}).error, where);
 }
 
 // Bytes outside the record rules: the held records go first, checked,
@@ -87,21 +91,12 @@ constinit ConsoleUnit unit6;
 LineState console_state() { return console.line; }
 
 void console_record(std::string_view record, bool no_advance, std::source_location where) {
-  // The line end owed by the previous record and this record's characters
-  // leave together.
-  static char out[2 + kMaxRecordLength + 1];
-  std::size_t n = 0;
+  const std::string_view line_end = console.line == LineState::kOpen ? kLineEnd : "";
   std::string_view shown = record;
-  if (console.line == LineState::kOpen) {
-    std::memcpy(out, kLineEnd.data(), kLineEnd.size());
-    n = kLineEnd.size();
-  }
   if (console.line != LineState::kOpenContinuing && !shown.empty()) shown.remove_prefix(1);
-  if (shown.size() > sizeof out - n) shown = shown.substr(0, sizeof out - n);
-  std::memcpy(out + n, shown.data(), shown.size());
-  n += shown.size();
+  if (shown.size() > kMaxRecordLength) shown = shown.substr(0, kMaxRecordLength);
   console.line = no_advance ? LineState::kOpenContinuing : LineState::kOpen;
-  write_record_bytes({out, n}, where);
+  write_record_bytes(line_end, shown, where);
 }
 
 void console_free_form(std::string_view text, std::source_location where) {

@@ -70,9 +70,13 @@ void date_and_listing_step() {
   IDOY = read_free_integer(text.substr(kDayColumn, 3));
 
   // Months 3 to 12 begin a day later from day 60 of a year divisible by 4.
+  // The starts are at most 336, so adding the shift cannot overflow, and
+  // the months 1..12 lie in the table: the whole table is taken at once.
   const std::int32_t shift = IYEAR % 4 == 0 && IDOY >= 60 ? 1 : 0;
-  auto start = [shift](std::int32_t month) {
-    return month <= 2 ? MSTART(month) : add(MSTART(month), shift);
+  const auto starts = MSTART.slice<1, 12>();
+  auto start = [shift, &starts](std::int32_t month) {
+    const std::int32_t common = starts[static_cast<std::size_t>(month - 1)];
+    return month <= 2 ? common : common + shift;
   };
   IMONTH = 12;
   for (std::int32_t j = 1; j <= 11; ++j) {

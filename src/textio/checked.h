@@ -52,6 +52,12 @@ struct Table {
                   "the slice lies outside its table");
     return std::span<T, Count>(entry + (First - 1), Count);
   }
+  template <int First, int Count>
+  constexpr std::span<const T, Count> slice() const {
+    static_assert(First >= 1 && Count >= 1 && First + Count - 1 <= N,
+                  "the slice lies outside its table");
+    return std::span<const T, Count>(entry + (First - 1), Count);
+  }
   static constexpr int size() { return N; }
   constexpr T* data() { return entry; }
   constexpr const T* data() const { return entry; }
