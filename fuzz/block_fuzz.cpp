@@ -18,14 +18,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run_state.h"
-#include "shared/blockdata.h"
 #include "driver/progress.h"
 #include "fatal_trap.h"
 #include "listing/console.h"
 #include "listing/dates.h"
 #include "listing/listing_file.h"
 #include "preface/prefch.h"
+#include "run_state.h"
+#include "shared/blockdata.h"
 #include "textio/frames.h"
 
 using namespace prefscan;
@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   IOFF = 1;
   static char block[kBlockSize];
-  for (std::size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<char>(i < size ? data[i] : 0);
+  for (std::size_t i = 0; i < sizeof block; ++i)
+    block[i] = static_cast<char>(i < size ? data[i] : 0);
   BLKBUF.point_at(block);
   const int type_nibble = IBYTE(1) & 15;
 

@@ -15,9 +15,7 @@ struct FatalStop {
   ErrorNumber number;
 };
 
-[[noreturn]] inline void throwing_sink(const Failure& failure) {
-  throw FatalStop{failure.number};
-}
+[[noreturn]] inline void throwing_sink(const Failure& failure) { throw FatalStop{failure.number}; }
 
 inline void install_fatal_trap() { set_fatal_hooks({&throwing_sink, nullptr, nullptr}); }
 

@@ -22,5 +22,4 @@ std::string_view obtain_input_name(int argc, char** argv,
 void driver_dialogue(int argc, char** argv,
                      std::source_location where = std::source_location::current());
 
-
 }  // namespace prefscan

@@ -45,8 +45,8 @@ std::int32_t read_block() {
     input.chunk_begin = 0;
     input.chunk_end = left;
     while (input.chunk_end < kBlockSize && !input.ended) {
-      const ReadResult r =
-          read_some(input.fd, chunk + input.chunk_end, kChunkSize - input.chunk_end, input.may_wait);
+      const ReadResult r = read_some(input.fd, chunk + input.chunk_end,
+                                     kChunkSize - input.chunk_end, input.may_wait);
       if (r.error != 0) return r.error;
       if (r.count == 0) input.ended = true;
       input.chunk_end += r.count;

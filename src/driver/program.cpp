@@ -39,8 +39,8 @@ void guard_standard_streams() {
     if (is_open_descriptor(fd)) continue;
     int error = 0;
     // open() takes the lowest free descriptor, which is this one.
-    const int null = open_file(kNullDevice.data(), fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0,
-                               error);
+    const int null =
+        open_file(kNullDevice.data(), fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0, error);
     if (null != fd) fatal({open_error_for(error), Statement::kOpen, kNullDevice});
   }
 }

@@ -3,9 +3,8 @@
 #include <string_view>
 #include <tuple>
 
-
-#include "shared/block_row.h"
 #include "listing/console.h"
+#include "shared/block_row.h"
 #include "textio/fixed_layout.h"
 #include "textio/layout.h"
 #include "textio/transfer.h"
@@ -24,7 +23,8 @@ constexpr char kCarriageReturn = '\r';
 
 void write_progress_line() {
   write_fixed<kProgressLayout>(
-      console_unit(), std::tuple_cat(block_row(), std::tuple(std::string_view(&kCarriageReturn, 1))));
+      console_unit(),
+      std::tuple_cat(block_row(), std::tuple(std::string_view(&kCarriageReturn, 1))));
 }
 
 }  // namespace prefscan

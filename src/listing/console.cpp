@@ -77,8 +77,7 @@ void write_unchecked(std::string_view bytes) {
 
 class ConsoleUnit final : public RecordSink {
  public:
-  void put_record(std::string_view record, bool no_advance,
-                  std::source_location where) override {
+  void put_record(std::string_view record, bool no_advance, std::source_location where) override {
     console_record(record, no_advance, where);
   }
   std::string_view designation() const override { return kConsoleUnit; }

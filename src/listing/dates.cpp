@@ -4,8 +4,8 @@
 #include <array>
 #include <string_view>
 
-#include "shared/block_row.h"
 #include "listing/listing_file.h"
+#include "shared/block_row.h"
 #include "textio/fixed_layout.h"
 #include "textio/layout.h"
 #include "textio/transfer.h"
@@ -29,8 +29,8 @@ constexpr Layout kHeaderLayout = layout_text("(a/)");
 constexpr Layout kDatstrLayout = layout_text(
     "(I6,I3,1X,5Z1,1X,6Z1,1X,2Z1,2(1X,6Z1),1X,7Z1,1X,2Z1,1X,Z1,1X,2Z1,2(1X,3Z1),1X,14Z1,4(2X,3Z1,1X,Z1,1X,4Z1))");
 
-constexpr Layout kDateLineLayout = layout_text(
-    "(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
+constexpr Layout kDateLineLayout =
+    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
 
 constexpr const FixedPlan& kDatstrPlan = kFixedPlan<kDatstrLayout, kBlockRowItems>;
 

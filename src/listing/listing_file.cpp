@@ -112,15 +112,15 @@ void connect_listing(std::string_view name, std::source_location where) {
   const char* path = listing.name.c_str();
   int error = 0;
   listing.read_only = false;
-  listing.fd = open_file(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, kCreateMode,
-                         error);
+  listing.fd =
+      open_file(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, kCreateMode, error);
   if (listing.fd < 0) {
     listing.fd = open_file(path, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, error);
     listing.read_only = listing.fd >= 0;
   }
   if (listing.fd < 0) {
-    listing.fd = open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                           kCreateMode, error);
+    listing.fd =
+        open_file(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, kCreateMode, error);
   }
   if (listing.fd < 0) {
     fatal({ErrorNumber::kAccessDenied, Statement::kOpen, designation()}, where);

@@ -4,10 +4,11 @@
 // its start-up value.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <source_location>
-#include <sys/types.h>
 
 #include "listing/console.h"
 #include "platform/file_name.h"

@@ -33,7 +33,7 @@ int wait_until_ready(int fd, short events) {
 }
 
 bool is_regular(int fd) {
-  struct stat st {};
+  struct stat st{};
   return sys.fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -62,7 +62,7 @@ int open_file(const char* path, int flags, mode_t mode, int& error) {
 }
 
 bool reads_may_wait(int fd) {
-  struct stat st {};
+  struct stat st{};
   if (sys.fstat(fd, &st) != 0) return true;
   return !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
 }
@@ -153,7 +153,7 @@ bool lock_exclusive(int fd) {
 }
 
 off_t regular_file_size(int fd) {
-  struct stat st {};
+  struct stat st{};
   if (sys.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }

@@ -27,7 +27,7 @@ extern "C" void watchdog(int) {
 }
 
 bool set_handler(int number, void (*handler)(int)) {
-  struct sigaction act {};
+  struct sigaction act{};
   act.sa_handler = handler;
   sigemptyset(&act.sa_mask);
   // No SA_RESTART: a wait that a signal interrupts returns, so the signal is
@@ -50,7 +50,7 @@ bool install_signal_handlers() {
     // A signal ignored at start (a background job, nohup) stays ignored:
     // the handler is installed only where the old action was not SIG_IGN,
     // so there is no moment in which such a signal could end the run.
-    struct sigaction before {};
+    struct sigaction before{};
     if (sigaction(number, nullptr, &before) != 0) {
       all = false;
       continue;
@@ -76,7 +76,7 @@ bool waits_given_up() { return signal_state.giving_up != 0; }
 
 // Only async-signal-safe calls: the watchdog runs this from its handler.
 void die_by_signal(int number) {
-  struct sigaction fallback {};
+  struct sigaction fallback{};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   if (sigaction(number, &fallback, nullptr) == 0) {

@@ -7,8 +7,8 @@
 
 #include "shared/blockdata.h"
 #include "textio/checked.h"
-#include "textio/frames.h"
 #include "textio/fixed_layout.h"
+#include "textio/frames.h"
 #include "textio/layout.h"
 #include "textio/transfer.h"
 
@@ -40,9 +40,7 @@ constexpr Layout kSecondGroupDigits = layout_text("(6i1)");
 
 bool is_nibble_type(std::int32_t type) { return type == 8 || type == 9 || type == 11; }
 bool is_bit_serial_type(std::int32_t type) { return type == 10 || type == 12 || type == 13; }
-bool is_packed_type(std::int32_t type) {
-  return type == 2 || type == 3 || type == 6 || type == 7;
-}
+bool is_packed_type(std::int32_t type) { return type == 2 || type == 3 || type == 6 || type == 7; }
 bool needs_marker(std::int32_t type) {
   return type == 2 || type == 3 || type == 8 || type == 9 || type == 11;
 }
@@ -61,10 +59,9 @@ void nibble_layout(std::int32_t IPOS, std::int32_t count) {
 // multiplication moves byte k's bit to bit 24 + k without any two of the
 // partial products meeting, so bits 24..27 hold the digit.
 inline std::int32_t bit_serial_digit(const unsigned char* b) {
-  const std::uint32_t word = static_cast<std::uint32_t>(b[0]) |
-                             static_cast<std::uint32_t>(b[1]) << 8 |
-                             static_cast<std::uint32_t>(b[2]) << 16 |
-                             static_cast<std::uint32_t>(b[3]) << 24;
+  const std::uint32_t word =
+      static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+      static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
   return static_cast<std::int32_t>(((word & 0x01010101u) * 0x01020408u) >> 24 & 0xFu);
 }
 

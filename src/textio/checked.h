@@ -29,8 +29,8 @@ struct Table {
     if (i < 1 || i > N) check_failed(ErrorNumber::kIndexOutOfBounds, where);
     return entry[i - 1];
   }
-  constexpr const T& operator()(std::int32_t i, std::source_location where =
-                                                    std::source_location::current()) const {
+  constexpr const T& operator()(
+      std::int32_t i, std::source_location where = std::source_location::current()) const {
     if (i < 1 || i > N) check_failed(ErrorNumber::kIndexOutOfBounds, where);
     return entry[i - 1];
   }

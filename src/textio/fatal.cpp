@@ -12,7 +12,8 @@ namespace prefscan {
 std::string_view message_for(ErrorNumber number) {
   switch (number) {
     case ErrorNumber::kIndexOutOfBounds: return "table index outside the bounds of its table";
-    case ErrorNumber::kIntegerOverflow: return "integer overflow in addition, subtraction or multiplication";
+    case ErrorNumber::kIntegerOverflow:
+      return "integer overflow in addition, subtraction or multiplication";
     case ErrorNumber::kIntegerOutOfRange: return "integer value outside the range of its item";
     case ErrorNumber::kInvalidCharacter: return "invalid character in an integer field";
     case ErrorNumber::kNarrowingOverflow: return "value does not fit the narrower integer";

@@ -19,8 +19,8 @@ void edit_decimal(char* out, std::int32_t value, const Element& field) {
   // Digits of the magnitude, least significant first; 10 hold any 32-bit value.
   char digits[10];
   int n = 0;
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   while (magnitude != 0) {
     digits[n++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

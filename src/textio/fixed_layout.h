@@ -11,15 +11,15 @@
 // and read_internal().
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <source_location>
 #include <span>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <string_view>
 #include <utility>
 
 #include "textio/fatal.h"
@@ -121,7 +121,8 @@ namespace fixed_detail {
 template <class V>
 inline constexpr bool kIsText = std::is_same_v<V, std::string_view>;
 template <class V>
-inline constexpr bool kIsInteger = std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int16_t>;
+inline constexpr bool kIsInteger =
+    std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int16_t>;
 
 // The record as far as it does not depend on the items: blanks, with the
 // literal texts in their columns. Every write starts from a copy of it and
@@ -133,7 +134,8 @@ inline constexpr auto kImage = [] {
   for (int i = 0; i < P.count; ++i) {
     const FixedStep& s = P.step[i];
     if (s.op != Op::kLiteral) continue;
-    for (int k = 0; k < s.length; ++k) image[static_cast<std::size_t>(s.column + k)] = P.chars[s.text + k];
+    for (int k = 0; k < s.length; ++k)
+      image[static_cast<std::size_t>(s.column + k)] = P.chars[s.text + k];
   }
   return image;
 }();

@@ -36,8 +36,7 @@ void edit_field(char* out, const Element& e, const Item& item, int w) {
     case Op::kChar:
       edit_text(out, item.kind == Item::Kind::kText ? item.text : std::string_view(), w);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

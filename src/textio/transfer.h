@@ -20,8 +20,7 @@ class RecordSink {
   // One complete record. `no_advance` is set only on the last record of a
   // write whose layout asked for it.
   // `where` is the write statement that a failure is reported at.
-  virtual void put_record(std::string_view record, bool no_advance,
-                          std::source_location where) = 0;
+  virtual void put_record(std::string_view record, bool no_advance, std::source_location where) = 0;
   // The designation that a failure of this unit's records shows.
   virtual std::string_view designation() const = 0;
 
@@ -54,7 +53,8 @@ void read_internal(std::string_view text, const Layout& layout, std::span<std::i
 
 // Returns when the field was read (kNone); otherwise ends the run.
 inline void end_run_on(InputFault fault, std::source_location where) {
-  if (fault != InputFault::kNone) [[unlikely]] fail_to_read(fault, where);
+  if (fault != InputFault::kNone) [[unlikely]]
+    fail_to_read(fault, where);
 }
 
 // Reads one integer from a short text with no layout: blanks around it are

@@ -6,11 +6,10 @@
 // byte prefix of the good run's listing ending at a line end, holding the
 // line of every block that was decoded.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -218,8 +217,7 @@ TEST_F(FaultSweep, ListingOpensAndLock) {
   for (int error : kErrors) {
     const std::string what = std::string("listing opens ") + errno_name(error);
     if (is_transient(error)) {
-      expect_good_run(run_with({Call::kOpen, Stream::kListing, 1, error, false}, true), true,
-                      what);
+      expect_good_run(run_with({Call::kOpen, Stream::kListing, 1, error, false}, true), true, what);
     } else {
       const Outcome o = run_with({Call::kOpen, Stream::kListing, 1, error, true}, true);
       expect_failed_run(o, true, "F6414: OPEN(preflist.g)", what);
@@ -255,8 +253,8 @@ TEST_F(FaultSweep, StandardOutputWrites) {
           const std::string what = std::string(batching ? "batched" : "unbatched") + " write " +
                                    std::to_string(k) + " " + errno_name(error) +
                                    (from_then_on ? " from then on" : "");
-          const Outcome o = run_with({Call::kWrite, Stream::kStdout, k, error, from_then_on},
-                                     batching);
+          const Outcome o =
+              run_with({Call::kWrite, Stream::kStdout, k, error, from_then_on}, batching);
           if (is_transient(error)) {
             expect_good_run(o, batching, what);
             continue;

@@ -2,8 +2,6 @@
 // split the bytes.
 #include "driver/console_input.h"
 
-#include "driver/state.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/state.h"
 #include "run_state.h"
 
 namespace prefscan {
@@ -108,12 +107,9 @@ TEST_F(ConsoleInputTest, PromptLinesEndOnlyAtALineFeed) {
     std::string bytes;
     Line line;
   } cases[] = {
-      {"x\r\n", {"x", LineEnd::kComplete}},
-      {"x\n", {"x", LineEnd::kComplete}},
-      {"x\ry\n", {"x\ry", LineEnd::kComplete}},
-      {"\r\r\n", {"\r", LineEnd::kComplete}},
-      {"x\r", {"x", LineEnd::kEndOfInput}},
-      {"x", {"x", LineEnd::kEndOfInput}},
+      {"x\r\n", {"x", LineEnd::kComplete}},     {"x\n", {"x", LineEnd::kComplete}},
+      {"x\ry\n", {"x\ry", LineEnd::kComplete}}, {"\r\r\n", {"\r", LineEnd::kComplete}},
+      {"x\r", {"x", LineEnd::kEndOfInput}},     {"x", {"x", LineEnd::kEndOfInput}},
       {"", {"", LineEnd::kEndOfInput}},
   };
   for (const Case& c : cases) {

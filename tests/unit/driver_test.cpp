@@ -2,19 +2,17 @@
 // the cases a real file cannot produce on demand: a read that fails in the
 // middle of the input, writes that come up short, and a block loop that runs
 // through its bound.
-#include "driver/program.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
 #include <string>
 
 #include "block_builder.h"
+#include "driver/program.h"
 #include "platform/calls.h"
 #include "run_prefscan.h"
 #include "shared/blockdata.h"
@@ -67,7 +65,8 @@ ssize_t fourth_read_fails(int fd, void* buffer, size_t size) {
 TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   ScratchDir dir;
   std::string input;
-  for (int i = 0; i < 70; ++i) input += BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}).str();
+  for (int i = 0; i < 70; ++i)
+    input += BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}).str();
   dir.write("in.dat", input);
   const ChildRun r = run_in_child(dir, "in.dat", [] { sys.read = fourth_read_fails; });
   EXPECT_EQ(r.exit_status, 1);
@@ -87,7 +86,8 @@ ssize_t three_bytes_at_a_time(int fd, const void* buffer, size_t size) {
 TEST(Driver, ShortWritesAreCompleted) {
   ScratchDir dir;
   std::string input;
-  for (int i = 0; i < 50; ++i) input += BlockBuilder::type9({0, 4, 0, 6, 0, 2, 3, 5, 9, 0, 1}).str();
+  for (int i = 0; i < 50; ++i)
+    input += BlockBuilder::type9({0, 4, 0, 6, 0, 2, 3, 5, 9, 0, 1}).str();
   dir.write("in.dat", input);
   const ChildRun r = run_in_child(dir, "in.dat", [] { sys.write = three_bytes_at_a_time; });
   EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -103,8 +103,7 @@ TEST(Driver, LoopThatRunsThroughItsBoundSaysSo) {
   dir.write("in.dat", BlockBuilder().str() + BlockBuilder().str() + BlockBuilder().str());
   const ChildRun r = run_in_child(dir, "in.dat", [] { MAXREC = 2; });
   EXPECT_EQ(r.exit_status, 0);
-  const std::string line2 =
-      "  Decoding preface:       rec #       2 type  0  00000 000000\r";
+  const std::string line2 = "  Decoding preface:       rec #       2 type  0  00000 000000\r";
   // The first free-form record after a progress line is written whole over
   // it, its leading blank included; the next ones start new lines.
   EXPECT_EQ(r.out.substr(r.out.find(line2)),

@@ -36,7 +36,8 @@ std::vector<std::int32_t> edge_values() {
 }
 
 template <int W, int M>
-void expect_same_decimal(std::int32_t from, std::int32_t to, const std::vector<std::int32_t>& more) {
+void expect_same_decimal(std::int32_t from, std::int32_t to,
+                         const std::vector<std::int32_t>& more) {
   char fast[W], general[W];
   auto check = [&](std::int32_t v) {
     edit_decimal_as<W, M>(fast, v);

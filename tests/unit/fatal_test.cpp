@@ -44,9 +44,9 @@ TEST_F(FatalTest, ReportListsTheRoutinesInnermostFirst) {
   const std::string at_fail = "fatal_test.cpp(" + std::to_string(fail_line) + ")";
   EXPECT_EQ(report, "\r\n" + at_fail + " : run-time error F6101: READ(internal)\r\n" +
                         "- invalid character in an integer field\r\n" +
-                        "\r\nExecution traceback:\r\n" + "\t\tfrom PREFCH in " + at_fail +
-                        "\r\n" + "\t\tfrom main program in fatal_test.cpp(" +
-                        std::to_string(call_line) + ")\r\n");
+                        "\r\nExecution traceback:\r\n" + "\t\tfrom PREFCH in " + at_fail + "\r\n" +
+                        "\t\tfrom main program in fatal_test.cpp(" + std::to_string(call_line) +
+                        ")\r\n");
 }
 
 // The report is written in pieces, so a designation of any length arrives
@@ -97,7 +97,12 @@ TEST_F(FatalTest, GuardsFireAtTheirLimitsOnly) {
     void (*run)();
     ErrorNumber number;
   } cases[] = {
-      {"index 0", [] { Table<int, 3> t{}; t(0) = 1; }, ErrorNumber::kIndexOutOfBounds},
+      {"index 0",
+       [] {
+         Table<int, 3> t{};
+         t(0) = 1;
+       },
+       ErrorNumber::kIndexOutOfBounds},
       {"add", [] { (void)add(2147483647, 1); }, ErrorNumber::kIntegerOverflow},
       {"sub", [] { (void)sub(-2147483647 - 1, 1); }, ErrorNumber::kIntegerOverflow},
       {"mul", [] { (void)mul(65536, 65536); }, ErrorNumber::kIntegerOverflow},

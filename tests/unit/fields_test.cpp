@@ -37,12 +37,24 @@ TEST(DecimalOutput, FitsOrShowsAsterisks) {
     int w, m;
     const char* shown;
   } cases[] = {
-      {5, 6, 1, "     5"},      {-98, 3, 1, "-98"},        {-100, 3, 1, "***"},
-      {99999999, 8, 1, "99999999"}, {100000000, 8, 1, "********"}, {12, 1, 1, "*"},
-      {10, 1, 1, "*"},          {5, 2, 2, "05"},           {1, 2, 2, "01"},
-      {2003, 4, 4, "2003"},     {0, 4, 4, "0000"},         {0, 3, 1, "  0"},
-      {15, 3, 1, " 15"},        {100, 2, 2, "**"},         {-334, 2, 2, "**"},
-      {-5, 2, 2, "**"},         {-5, 3, 2, "-05"},         {INT32_MIN, 11, 1, "-2147483648"},
+      {5, 6, 1, "     5"},
+      {-98, 3, 1, "-98"},
+      {-100, 3, 1, "***"},
+      {99999999, 8, 1, "99999999"},
+      {100000000, 8, 1, "********"},
+      {12, 1, 1, "*"},
+      {10, 1, 1, "*"},
+      {5, 2, 2, "05"},
+      {1, 2, 2, "01"},
+      {2003, 4, 4, "2003"},
+      {0, 4, 4, "0000"},
+      {0, 3, 1, "  0"},
+      {15, 3, 1, " 15"},
+      {100, 2, 2, "**"},
+      {-334, 2, 2, "**"},
+      {-5, 2, 2, "**"},
+      {-5, 3, 2, "-05"},
+      {INT32_MIN, 11, 1, "-2147483648"},
       {INT32_MAX, 10, 1, "2147483647"},
   };
   for (const Case& c : cases) {
@@ -56,10 +68,21 @@ TEST(HexOutput, ShowsSignificantOrLowestDigits) {
     int item_digits, w;
     const char* shown;
   } cases[] = {
-      {18, 8, 1, "2"},   {0x45, 8, 1, "5"},        {9, 8, 1, "9"},     {0, 8, 1, "0"},
-      {15, 8, 1, "F"},   {16, 8, 1, "0"},          {255, 8, 1, "F"},   {5, 4, 2, " 5"},
-      {0x2B, 4, 2, "2B"}, {0, 4, 2, " 0"},         {7, 4, 2, " 7"},    {0x71, 4, 1, "1"},
-      {0xFFFFFFFFu, 8, 1, "F"}, {0xFFFFFFFFu, 8, 10, "  FFFFFFFF"}, {0xFFFFu, 4, 6, "  FFFF"},
+      {18, 8, 1, "2"},
+      {0x45, 8, 1, "5"},
+      {9, 8, 1, "9"},
+      {0, 8, 1, "0"},
+      {15, 8, 1, "F"},
+      {16, 8, 1, "0"},
+      {255, 8, 1, "F"},
+      {5, 4, 2, " 5"},
+      {0x2B, 4, 2, "2B"},
+      {0, 4, 2, " 0"},
+      {7, 4, 2, " 7"},
+      {0x71, 4, 1, "1"},
+      {0xFFFFFFFFu, 8, 1, "F"},
+      {0xFFFFFFFFu, 8, 10, "  FFFFFFFF"},
+      {0xFFFFu, 4, 6, "  FFFF"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hex(c.bits, c.item_digits, c.w), c.shown) << c.bits << " in Z" << c.w;
@@ -81,11 +104,16 @@ TEST(DecimalInput, AcceptsSignsDigitsAndBlanksOnly) {
     InputFault fault;
     std::int32_t value;
   } cases[] = {
-      {"7", InputFault::kNone, 7},      {" ", InputFault::kNone, 0},
-      {"", InputFault::kNone, 0},       {"-", InputFault::kNone, 0},
-      {" 1 2", InputFault::kNone, 12},  {"\t-4", InputFault::kNone, -4},
-      {"+0", InputFault::kNone, 0},     {"C", InputFault::kInvalidCharacter, 0},
-      {"1-", InputFault::kInvalidCharacter, 0}, {"1.", InputFault::kInvalidCharacter, 0},
+      {"7", InputFault::kNone, 7},
+      {" ", InputFault::kNone, 0},
+      {"", InputFault::kNone, 0},
+      {"-", InputFault::kNone, 0},
+      {" 1 2", InputFault::kNone, 12},
+      {"\t-4", InputFault::kNone, -4},
+      {"+0", InputFault::kNone, 0},
+      {"C", InputFault::kInvalidCharacter, 0},
+      {"1-", InputFault::kInvalidCharacter, 0},
+      {"1.", InputFault::kInvalidCharacter, 0},
       {"2147483647", InputFault::kNone, INT32_MAX},
       {"-2147483648", InputFault::kNone, INT32_MIN},
       {"2147483648", InputFault::kOutOfRange, 0},

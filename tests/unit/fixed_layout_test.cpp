@@ -6,9 +6,9 @@
 
 #include <array>
 #include <random>
+#include <string>
 #include <tuple>
 #include <type_traits>
-#include <string>
 #include <vector>
 
 #include "fatal_capture.h"
@@ -104,8 +104,8 @@ TEST(FixedLayout, UnitRecordsMatchTheGeneralWalk) {
     expect_same_record<kProgress>(
         std::tuple_cat(random_row<13>(rng), std::tuple(std::string_view(&kCr, 1))));
     // A number where the text goes, and a text where a number goes.
-    expect_same_record<kProgress>(
-        std::tuple_cat(random_row<12>(rng), std::tuple(std::string_view("xy")), random_row<1>(rng)));
+    expect_same_record<kProgress>(std::tuple_cat(
+        random_row<12>(rng), std::tuple(std::string_view("xy")), random_row<1>(rng)));
     expect_same_record<kDateLine>(random_row<10>(rng));
   }
 }

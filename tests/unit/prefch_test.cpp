@@ -196,9 +196,9 @@ TEST_F(Prefch, BitSerialDigitsComeFromTheirFourBytes) {
     int digit;
     int first_byte;
   } rows[] = {
-      {10, 1, 5},   {10, 31, 125}, {10, 32, 257}, {10, 63, 381}, {10, 64, 513}, {10, 89, 613},
-      {12, 1, 5},   {12, 31, 125}, {12, 32, 257}, {12, 57, 357},
-      {13, 1, 5},   {13, 31, 125}, {13, 32, 129}, {13, 57, 229},
+      {10, 1, 5},    {10, 31, 125}, {10, 32, 257}, {10, 63, 381}, {10, 64, 513},
+      {10, 89, 613}, {12, 1, 5},    {12, 31, 125}, {12, 32, 257}, {12, 57, 357},
+      {13, 1, 5},    {13, 31, 125}, {13, 32, 129}, {13, 57, 229},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("type " + std::to_string(row.type) + " digit " + std::to_string(row.digit));
@@ -262,30 +262,39 @@ TEST_F(Prefch, PackedLayoutsCopyTheDecimalNibbles) {
     Digits digits;
   } rows[] = {
       {"type 3 worked values, bytes 7 and 8 not read",
-       BlockBuilder().bytes(1, {3, 60, 255, 0x02, 0x01, 0x23, 0xAA, 0xAA, 0x14, 0x05, 0x59}), 3,
+       BlockBuilder().bytes(1, {3, 60, 255, 0x02, 0x01, 0x23, 0xAA, 0xAA, 0x14, 0x05, 0x59}),
+       3,
        {0, 2, 1, 2, 3, 1, 4, 0, 5, 5, 9}},
       {"type 15 worked values, bytes 6 to 9 not read",
        BlockBuilder()
            .bytes(1, {15, 0, 0, 204, 204, 0xAA, 0xAA, 0xAA, 0xAA, 255})
            .bytes(11, {0x02, 0x03, 0x65, 0xAA, 0xAA, 0x23, 0x59, 0x59}),
-       15, {0, 2, 3, 6, 5, 2, 3, 5, 9, 5, 9}},
+       15,
+       {0, 2, 3, 6, 5, 2, 3, 5, 9, 5, 9}},
       {"high nibble of byte 5 dropped",
-       BlockBuilder().bytes(1, {2, 60, 255, 0x98, 0x71, 0x76, 0, 0, 0x54, 0x32, 0x10}), 2,
+       BlockBuilder().bytes(1, {2, 60, 255, 0x98, 0x71, 0x76, 0, 0, 0x54, 0x32, 0x10}),
+       2,
        {9, 8, 1, 7, 6, 5, 4, 3, 2, 1, 0}},
       {"high nibble of byte 5 dropped, letter or not",
-       BlockBuilder().bytes(1, {2, 60, 255, 0x98, 0xF1, 0x76, 0, 0, 0x54, 0x32, 0x10}), 2,
+       BlockBuilder().bytes(1, {2, 60, 255, 0x98, 0xF1, 0x76, 0, 0, 0x54, 0x32, 0x10}),
+       2,
        {9, 8, 1, 7, 6, 5, 4, 3, 2, 1, 0}},
       {"type 15: high nibble of byte 12 dropped",
-       BlockBuilder().bytes(1, {15, 0, 0, 204, 204}).bytes(10, {255, 0x45, 0xC3, 0x21}).bytes(
-           16, {0x12, 0x34, 0x56}),
-       15, {4, 5, 3, 2, 1, 1, 2, 3, 4, 5, 6}},
+       BlockBuilder()
+           .bytes(1, {15, 0, 0, 204, 204})
+           .bytes(10, {255, 0x45, 0xC3, 0x21})
+           .bytes(16, {0x12, 0x34, 0x56}),
+       15,
+       {4, 5, 3, 2, 1, 1, 2, 3, 4, 5, 6}},
       {"bytes below 16 read back with a leading 0",
-       BlockBuilder().bytes(1, {6, 0, 255, 0x09, 0x00, 0x05, 0, 0, 0x01, 0x02, 0x03}), 6,
+       BlockBuilder().bytes(1, {6, 0, 255, 0x09, 0x00, 0x05, 0, 0, 0x01, 0x02, 0x03}),
+       6,
        {0, 9, 0, 0, 5, 0, 1, 0, 2, 0, 3}},
       {"all zero bytes", BlockBuilder().bytes(1, {6, 0, 255}), 6, {}},
-      {"no range test", BlockBuilder().bytes(1, {7, 0, 255, 0x99, 0x09, 0x99, 0, 0, 0x99, 0x99,
-                                                 0x99}),
-       7, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}},
+      {"no range test",
+       BlockBuilder().bytes(1, {7, 0, 255, 0x99, 0x09, 0x99, 0, 0, 0x99, 0x99, 0x99}),
+       7,
+       {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -305,8 +314,7 @@ TEST_F(Prefch, PackedNibbleAboveNineEndsTheRunInsidePrefch) {
   } rows[] = {
       {"byte 4 = 0xA0", BlockBuilder().bytes(1, {3, 60, 255, 0xA0, 0x01, 0x23}), {}},
       {"byte 5 = 0x0A", BlockBuilder().bytes(1, {3, 60, 255, 0x02, 0x0A, 0x23}), {0, 2}},
-      {"byte 6 = 0x3F",
-       BlockBuilder().bytes(1, {7, 0, 255, 0x02, 0x01, 0x3F}), {0, 2, 1, 3}},
+      {"byte 6 = 0x3F", BlockBuilder().bytes(1, {7, 0, 255, 0x02, 0x01, 0x3F}), {0, 2, 1, 3}},
       {"byte 9 = 0x1A",
        BlockBuilder().bytes(1, {3, 60, 255, 0x02, 0x01, 0x23, 0, 0, 0x1A, 0x05, 0x59}),
        {0, 2, 1, 2, 3, 1}},
@@ -314,8 +322,10 @@ TEST_F(Prefch, PackedNibbleAboveNineEndsTheRunInsidePrefch) {
        BlockBuilder().bytes(1, {2, 60, 255, 0x02, 0x01, 0x23, 0, 0, 0x14, 0x05, 0xB0}),
        {0, 2, 1, 2, 3, 1, 4, 0, 5}},
       {"type 15, byte 18 = 0x5C",
-       BlockBuilder().bytes(1, {15, 0, 0, 204, 204}).bytes(10, {255, 0x02, 0x03, 0x65}).bytes(
-           16, {0x23, 0x59, 0x5C}),
+       BlockBuilder()
+           .bytes(1, {15, 0, 0, 204, 204})
+           .bytes(10, {255, 0x02, 0x03, 0x65})
+           .bytes(16, {0x23, 0x59, 0x5C}),
        {0, 2, 3, 6, 5, 2, 3, 5, 9, 5}},
   };
   for (const Row& row : rows) {

@@ -42,7 +42,8 @@ TEST(InternalWrite, HexFieldsOfSixteenBitItemsAndBlankFill) {
 
   std::int32_t digits[5] = {-1, -1, -1, -1, -1};
   read_internal({text, 10}, k5I1, digits);
-  EXPECT_EQ(std::vector<std::int32_t>(digits, digits + 5), (std::vector<std::int32_t>{0, 2, 1, 2, 3}));
+  EXPECT_EQ(std::vector<std::int32_t>(digits, digits + 5),
+            (std::vector<std::int32_t>{0, 2, 1, 2, 3}));
 
   const Item three[] = {Item::int16(0x14), Item::int16(0x05), Item::int16(0x59)};
   write_internal(text, k3Z2, three);
@@ -132,7 +133,8 @@ TEST(InternalRead, BadCharactersRangesAndFieldsEndTheRun) {
 TEST(InternalRead, ColumnsPastTheEndReadAsBlanks) {
   std::int32_t items[5] = {9, 9, 9, 9, 9};
   read_internal("12", k5I1, items);
-  EXPECT_EQ(std::vector<std::int32_t>(items, items + 5), (std::vector<std::int32_t>{1, 2, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::int32_t>(items, items + 5),
+            (std::vector<std::int32_t>{1, 2, 0, 0, 0}));
 }
 
 TEST(FreeFormRead, DigitsGiveTheirNumberAndLettersEndTheRun) {
@@ -144,9 +146,9 @@ TEST(FreeFormRead, DigitsGiveTheirNumberAndLettersEndTheRun) {
     const char* text;
     ErrorNumber number;
   } cases[] = {
-      {"1A", ErrorNumber::kInvalidCharacter}, {"A0", ErrorNumber::kInvalidCharacter},
-      {"0A", ErrorNumber::kInvalidCharacter}, {"1-", ErrorNumber::kInvalidCharacter},
-      {"-", ErrorNumber::kInvalidCharacter},  {"  ", ErrorNumber::kEndOfFile},
+      {"1A", ErrorNumber::kInvalidCharacter},          {"A0", ErrorNumber::kInvalidCharacter},
+      {"0A", ErrorNumber::kInvalidCharacter},          {"1-", ErrorNumber::kInvalidCharacter},
+      {"-", ErrorNumber::kInvalidCharacter},           {"  ", ErrorNumber::kEndOfFile},
       {"9999999999", ErrorNumber::kIntegerOutOfRange},
   };
   FatalCapture capture;
