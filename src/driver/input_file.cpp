@@ -19,7 +19,7 @@ namespace {
 // 128 blocks (512 KiB) per read call: few system calls, and on the
 // machines measured the kernel copies out of the page cache fastest in
 // reads of 512 KiB to 1 MiB (bench/read_sizes).
-constexpr std::size_t kChunkSize = 128 * kBlockSize;
+constexpr std::size_t kChunkSize = std::size_t{128} * kBlockSize;
 alignas(kBlockSize) char chunk[kChunkSize];
 
 }  // namespace

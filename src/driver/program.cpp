@@ -26,7 +26,7 @@ namespace {
 
 // LSTNAM: the listing's name as the program keeps it, blank-padded to 15.
 constexpr std::string_view LSTNAM = "preflist.g     ";
-constexpr std::string_view kNullDevice = "/dev/null";
+constexpr char kNullDevice[] = "/dev/null";
 constexpr std::string_view kStopMessage = "Stop - Program terminated.\r\n";
 
 // A standard stream that is closed would hand its descriptor to the next
@@ -39,8 +39,7 @@ void guard_standard_streams() {
     if (is_open_descriptor(fd)) continue;
     int error = 0;
     // open() takes the lowest free descriptor, which is this one.
-    const int null =
-        open_file(kNullDevice.data(), fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0, error);
+    const int null = open_file(kNullDevice, fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0, error);
     if (null != fd) fatal({open_error_for(error), Statement::kOpen, kNullDevice});
   }
 }

@@ -22,7 +22,7 @@ constexpr std::size_t kFreeFormWidth = 79;
 // Standard output that is not a terminal is written in batches: nobody
 // watches it line by line, and a system call per block would cost more than
 // decoding the block.
-constexpr std::size_t kBatchSize = 64 * 1024;
+constexpr std::size_t kBatchSize = std::size_t{64} * 1024;
 char batch[kBatchSize];
 
 bool batching_on() {

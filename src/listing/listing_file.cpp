@@ -91,7 +91,10 @@ class ListingUnit final : public RecordSink {
       std::memcpy(whole, record.data(), record.size());
       std::memcpy(whole + record.size(), kRecordEnd.data(), kRecordEnd.size());
       const WriteResult r = write_all(listing.fd, {whole, n});
-      if (r.error == kGivenUp) return drop_connection();
+      if (r.error == kGivenUp) {
+        drop_connection();
+        return;
+      }
       if (r.error != 0) fail(r.error, where);
       if (listing.size >= 0) listing.size += static_cast<off_t>(n);
       return;

@@ -20,8 +20,8 @@ enum class Batching : std::uint8_t { kUndecided, kOn, kOff };
 struct ConsoleState {
   LineState line = LineState::kClosed;
   Batching batching = Batching::kUndecided;
-  std::size_t held = 0;                 // bytes of records in the batch
-  std::source_location first_record{};  // the statement of the first of them
+  std::size_t held = 0;               // bytes of records in the batch
+  std::source_location first_record;  // the statement of the first of them
 };
 extern constinit ConsoleState console;
 

@@ -95,44 +95,51 @@ ReadResult read_some(int fd, char* buffer, std::size_t size, bool may_wait) {
   }
 }
 
+namespace {
+
+// Whether a descriptor can make a write wait; asked only once waits are
+// given up.
+enum class Waits : std::uint8_t { kUnknown, kNever, kMay };
+
+// Once waits are given up, a descriptor that can make the program wait
+// gets at most one pipe buffer per write, and only when poll() says that
+// much fits, so no write can block. 0, or the errno that ends the write.
+int limit_to_what_fits(int fd, Waits& waits, std::size_t& size) {
+  if (!waits_given_up()) return 0;
+  if (waits == Waits::kUnknown) waits = is_regular(fd) ? Waits::kNever : Waits::kMay;
+  if (waits == Waits::kNever) return 0;
+  if (const int error = wait_until_ready(fd, POLLOUT); error != 0) return error;
+  if (size > PIPE_BUF) size = PIPE_BUF;
+  return 0;
+}
+
+// After a write that took nothing: 0 to try again (an interrupted write,
+// whose signal the next round acts on; a descriptor not ready, now ready),
+// or the errno that ends the write.
+int retry_after(int fd, ssize_t result) {
+  if (result == 0) return EIO;  // a device that takes nothing will not take more
+  if (errno == EINTR) return 0;
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return wait_until_ready(fd, POLLOUT);
+  return errno;
+}
+
+}  // namespace
+
 WriteResult write_all(int fd, std::string_view bytes) {
   WriteResult r{0, 0};
-  enum class Kind : std::uint8_t { kUnknown, kRegular, kMayWait } kind = Kind::kUnknown;
+  Waits waits = Waits::kUnknown;
   while (r.written < bytes.size()) {
     act_on_pending_signal();
     std::size_t size = bytes.size() - r.written;
-    // Once waits are given up, a descriptor that can make the program wait
-    // gets at most one pipe buffer per write, and only when poll() says that
-    // much fits, so no write can block.
-    if (waits_given_up()) {
-      if (kind == Kind::kUnknown) kind = is_regular(fd) ? Kind::kRegular : Kind::kMayWait;
-      if (kind == Kind::kMayWait) {
-        if (const int error = wait_until_ready(fd, POLLOUT); error != 0) {
-          r.error = error;
-          return r;
-        }
-        if (size > PIPE_BUF) size = PIPE_BUF;
-      }
-    }
+    r.error = limit_to_what_fits(fd, waits, size);
+    if (r.error != 0) return r;
     const ssize_t n = sys.write(fd, bytes.data() + r.written, size);
     if (n > 0) {
       r.written += static_cast<std::size_t>(n);
       continue;
     }
-    if (n == 0) {
-      r.error = EIO;  // a device that takes nothing will not take more
-      return r;
-    }
-    if (errno == EINTR) continue;  // the loop acts on the signal first
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      if (const int error = wait_until_ready(fd, POLLOUT); error != 0) {
-        r.error = error;
-        return r;
-      }
-      continue;
-    }
-    r.error = errno;
-    return r;
+    r.error = retry_after(fd, n);
+    if (r.error != 0) return r;
   }
   return r;
 }

@@ -75,7 +75,7 @@ class StandardError final : public ReportOutput {
     while (!bytes.empty()) {
       if (held_ == sizeof buffer_) flush();
       const std::size_t take = std::min(bytes.size(), sizeof buffer_ - held_);
-      std::copy_n(bytes.data(), take, buffer_ + held_);
+      bytes.copy(buffer_ + held_, take);
       held_ += take;
       bytes.remove_prefix(take);
     }
@@ -140,9 +140,9 @@ void fatal(const Failure& failure, std::source_location where) {
   report_and_end(failure);  // also when a sink returns: the run ends
 }
 
-FatalHooks set_fatal_hooks(const FatalHooks& replacement) {
+FatalHooks set_fatal_hooks(const FatalHooks& new_hooks) {
   const FatalHooks old = hooks;
-  hooks = replacement;
+  hooks = new_hooks;
   return old;
 }
 

@@ -54,7 +54,7 @@ struct FatalHooks {
 };
 
 // Installs `hooks` and returns the ones they replace.
-FatalHooks set_fatal_hooks(const FatalHooks& hooks);
+FatalHooks set_fatal_hooks(const FatalHooks& new_hooks);
 FatalHooks fatal_hooks();
 
 }  // namespace prefscan

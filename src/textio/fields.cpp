@@ -39,7 +39,7 @@ void edit_decimal(char* out, std::int32_t value, const Element& field) {
 
 void edit_hex(char* out, const Item& item, const Element& field) {
   const int w = field.w;
-  std::uint32_t bits = static_cast<std::uint32_t>(item.value);
+  auto bits = static_cast<std::uint32_t>(item.value);
   if (item.kind == Item::Kind::kInt16) bits &= 0xFFFFu;
   // Significant digits: from the first non-zero one, and at least one.
   const int significant = bits == 0 ? 1 : (32 - std::countl_zero(bits) + 3) / 4;

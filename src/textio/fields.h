@@ -47,9 +47,9 @@ namespace fields_detail {
 // Two decimal digits for each value 0..99.
 inline constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    t[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  for (std::size_t i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + (i / 10));
+    t[(2 * i) + 1] = static_cast<char>('0' + (i % 10));
   }
   return t;
 }();
@@ -86,7 +86,7 @@ inline void edit_decimal_as(char* out, std::int32_t value) {
   std::memset(out, ' ', W);
   char* p = out + W;
   while (magnitude >= 100) {
-    const std::size_t pair = 2 * (magnitude % 100);
+    const std::size_t pair = std::size_t{2} * (magnitude % 100);
     magnitude /= 100;
     p -= 2;
     p[0] = kDigitPairs[pair];
@@ -94,8 +94,9 @@ inline void edit_decimal_as(char* out, std::int32_t value) {
   }
   if (magnitude >= 10) {
     p -= 2;
-    p[0] = kDigitPairs[2 * magnitude];
-    p[1] = kDigitPairs[2 * magnitude + 1];
+    const std::size_t pair = std::size_t{2} * magnitude;
+    p[0] = kDigitPairs[pair];
+    p[1] = kDigitPairs[pair + 1];
   } else {
     *--p = static_cast<char>('0' + magnitude);
   }

@@ -134,8 +134,9 @@ inline constexpr auto kImage = [] {
   for (int i = 0; i < P.count; ++i) {
     const FixedStep& s = P.step[i];
     if (s.op != Op::kLiteral) continue;
-    for (int k = 0; k < s.length; ++k)
-      image[static_cast<std::size_t>(s.column + k)] = P.chars[s.text + k];
+    for (int k = 0; k < s.length; ++k) {
+      image[static_cast<std::size_t>(s.column) + static_cast<std::size_t>(k)] = P.chars[s.text + k];
+    }
   }
   return image;
 }();

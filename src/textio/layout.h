@@ -375,7 +375,7 @@ class Parser {
     return n;
   }
 
-  constexpr Fault over_limit(const Number& n) const {
+  static constexpr Fault over_limit(const Number& n) {
     return n.value > kMaxFieldWidth
                ? fault_at(n.at, malformed_layout::a_number_larger_than_the_limit())
                : Fault{};
@@ -387,7 +387,7 @@ class Parser {
   }
 
   constexpr Fault fault(LayoutFault why) const { return fault_at(i_, why); }
-  constexpr Fault fault_at(std::size_t where, LayoutFault why) const { return {why, where}; }
+  static constexpr Fault fault_at(std::size_t where, LayoutFault why) { return {why, where}; }
 
   std::string_view s_;
   std::size_t i_ = 0;

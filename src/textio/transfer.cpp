@@ -146,7 +146,7 @@ void write_internal(std::span<char> text, const Layout& layout, std::span<const 
   Builder b(text.data(), static_cast<int>(text.size()), overflow, where);
   WriteVisitor v{b, items, nullptr, overflow, where, text.data()};
   walk_layout(layout, static_cast<int>(items.size()), v);
-  for (std::size_t i = static_cast<std::size_t>(b.length()); i < text.size(); ++i) text[i] = ' ';
+  for (auto i = static_cast<std::size_t>(b.length()); i < text.size(); ++i) text[i] = ' ';
 }
 
 void read_internal(std::string_view text, const Layout& layout, std::span<std::int32_t> items,
