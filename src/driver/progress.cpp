@@ -1,7 +1,6 @@
 #include "driver/progress.h"
 
 #include <string_view>
-#include <tuple>
 
 #include "listing/console.h"
 #include "shared/block_row.h"
@@ -22,9 +21,8 @@ constexpr char kCarriageReturn = '\r';
 }  // namespace
 
 void write_progress_line() {
-  write_fixed<kProgressLayout>(
-      console_unit(),
-      std::tuple_cat(block_row(), std::tuple(std::string_view(&kCarriageReturn, 1))));
+  write_fixed<kProgressLayout>(console_unit(),
+                               block_row_and(std::string_view(&kCarriageReturn, 1)));
 }
 
 }  // namespace prefscan

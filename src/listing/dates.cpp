@@ -78,11 +78,17 @@ void date_and_listing_step() {
     const std::int32_t common = starts[static_cast<std::size_t>(month - 1)];
     return month <= 2 ? common : common + shift;
   };
+  // The month is the first j of 1..11 with start(j) <= IDOY < start(j + 1),
+  // or 12 when there is none. The starts increase, so there is none when
+  // IDOY lies before the first start or from the twelfth on, and the
+  // search is not made then.
   IMONTH = 12;
-  for (std::int32_t j = 1; j <= 11; ++j) {
-    if (start(j) <= IDOY && IDOY < start(j + 1)) {
-      IMONTH = j;
-      break;
+  if (start(1) <= IDOY && IDOY < start(12)) {
+    for (std::int32_t j = 1; j <= 11; ++j) {
+      if (start(j) <= IDOY && IDOY < start(j + 1)) {
+        IMONTH = j;
+        break;
+      }
     }
   }
   IDAY = add(sub(IDOY, start(IMONTH)), 1);

@@ -117,7 +117,9 @@ inline constexpr FixedPlan kFixedPlan = plan_fixed(L, static_cast<int>(N));
 namespace fixed_detail {
 
 // What each item of a typed row is: the row's element types say it while
-// compiling, so no step asks an item for its kind at run time.
+// compiling, so no step asks an item for its kind at run time. A row is a
+// std::array, a std::tuple, or a tuple-like type of the program's own with
+// std::tuple_size and a get<I>() that its type finds.
 template <class V>
 inline constexpr bool kIsText = std::is_same_v<V, std::string_view>;
 template <class V>
@@ -146,7 +148,8 @@ inline void put(char* out, const Row& items) {
   constexpr FixedStep s = P.step[I];
   char* at = out + s.column;
   if constexpr (s.op != Op::kLiteral) {
-    const auto& item = std::get<static_cast<std::size_t>(s.item)>(items);
+    using std::get;  // a row of the program's own finds its get() by its type
+    const auto item = get<static_cast<std::size_t>(s.item)>(items);
     using V = std::remove_cvref_t<decltype(item)>;
     static_assert(kIsText<V> || kIsInteger<V>, "an item is a 32-bit or 16-bit integer or a text");
     if constexpr (s.op == Op::kChar) {

@@ -44,6 +44,26 @@ TEST(DateDerivation, GivesTheCalendarDateWithTheLeapShift) {
   }
 }
 
+// Every day of a common and of a leap year against a calendar counted out
+// from the lengths of the months.
+TEST(DateDerivation, EveryDayOfTheYearIsItsCalendarDate) {
+  for (int year_digits : {1, 4}) {
+    const bool leap = year_digits % 4 == 0;
+    const int lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int month = 1, day = 1;
+    for (int doy = 1; doy <= (leap ? 366 : 365); ++doy) {
+      set_date_digits(0, year_digits, doy);
+      date_and_listing_step();
+      ASSERT_EQ(IMONTH, month) << "day " << doy << " of 200" << year_digits;
+      ASSERT_EQ(IDAY, day) << "day " << doy << " of 200" << year_digits;
+      if (++day > lengths[month - 1]) {
+        day = 1;
+        ++month;
+      }
+    }
+  }
+}
+
 TEST(DateDerivation, WorkTextHoldsNumberTypeAndDigits) {
   testing::reset_run_state();
   IREC = 1;
