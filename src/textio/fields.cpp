@@ -59,7 +59,7 @@ void edit_text(char* out, std::string_view text, int w) {
   }
   const std::size_t pad = width - text.size();
   std::memset(out, ' ', pad);
-  std::memcpy(out + pad, text.data(), text.size());
+  text.copy(out + pad, text.size());
 }
 
 namespace {

@@ -30,12 +30,12 @@ template <int W>
 inline void edit_text_as(char* out, std::string_view text) {
   static_assert(W >= 1);
   if (text.size() >= static_cast<std::size_t>(W)) {
-    std::memcpy(out, text.data(), W);
+    text.copy(out, W);
     return;
   }
   const std::size_t pad = W - text.size();
   std::memset(out, ' ', pad);
-  std::memcpy(out + pad, text.data(), text.size());
+  text.copy(out + pad, text.size());
 }
 
 // Aw: the first w characters of the text, or the text right-aligned behind
