@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "textio/transfer.h"
 #include "textio/walk.h"
@@ -154,6 +155,15 @@ TEST(LayoutText, MalformedTextsNameTheirFaultAndWhereItIs) {
   for (const Refusal& c : cases) expect_refused(c);
 }
 
+// "(" + inner + ")", built by appending: GCC 12 at -O3 warns falsely
+// (-Wrestrict) about the prepend that "(" + std::string(n, c) makes.
+std::string in_parens(std::string_view inner) {
+  std::string s(1, '(');
+  s += inner;
+  s += ')';
+  return s;
+}
+
 // Each limit: a text at it is taken whole, one past it is refused.
 TEST(LayoutText, LimitsTakeTheirLastAndRefuseOneMore) {
   using enum LayoutFault;
@@ -163,7 +173,7 @@ TEST(LayoutText, LimitsTakeTheirLastAndRefuseOneMore) {
   const std::string half(kMaxLayoutChars / 2, 'h');
   const std::string h_half = std::to_string(half.size()) + "h" + half;
   auto nested = [](int depth) {
-    return "(" + std::string(depth, '(') + "i1" + std::string(depth + 1, ')');
+    return in_parens(std::string(depth, '(') + "i1" + std::string(depth, ')'));
   };
 
   struct Taken {
@@ -172,7 +182,7 @@ TEST(LayoutText, LimitsTakeTheirLastAndRefuseOneMore) {
   };
   const Taken taken[] = {
       // The closing parenthesis is an element too.
-      {"(" + std::string(kMaxLayoutElements - 1, 'x') + ")",
+      {in_parens(std::string(kMaxLayoutElements - 1, 'x')),
        std::string(kMaxLayoutElements - 1, ' ')},
       {"('" + literal + "')", literal},
       {"(" + h_half + "," + h_half + ",'')", half + half},
@@ -189,8 +199,8 @@ TEST(LayoutText, LimitsTakeTheirLastAndRefuseOneMore) {
   }
 
   const Refusal refused[] = {
-      {"(" + std::string(kMaxLayoutElements, 'x') + ")", kTooManyElements, kMaxLayoutElements + 1},
-      {"(" + std::string(kMaxLayoutElements, 'x') + "2/)", kTooManyElements,
+      {in_parens(std::string(kMaxLayoutElements, 'x')), kTooManyElements, kMaxLayoutElements + 1},
+      {in_parens(std::string(kMaxLayoutElements, 'x') + "2/"), kTooManyElements,
        kMaxLayoutElements + 1},  // at the count of the element that does not fit
       {"('" + literal + "c')", kTooManyLiteralChars, 2 + kMaxLayoutChars},
       {"(" + h_half + "," + h_half + ",'c')", kTooManyLiteralChars,
