@@ -56,7 +56,8 @@ cxx_files() {  # sources|headers, folders...
   if [[ $kind == headers ]]; then
     find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort
   else
-    find "$@" -type f -name '*.cpp' | LC_ALL=C sort
+    # The must-not-compile sources fail to compile on purpose.
+    find "$@" -path tests/compile_fail -prune -o -type f -name '*.cpp' -print | LC_ALL=C sort
   fi
 }
 
@@ -97,15 +98,20 @@ if [[ $run_tidy -eq 1 ]]; then
   echo "== clang-tidy-19: ${#units[@]} files of ${tidy_dirs[*]}"
   # Two at a time, each into a log of its own so that the outputs do not mix.
   printf '%s\n' "${units[@]}" |
-    xargs -P 2 -I{} sh -c 'clang-tidy-19 -p "$1" --quiet "$2" >"$3/tidy.$(echo "$2" | tr / _).log" 2>&1 || true' \
-      sh "$build" {} "$scratch"
+    xargs -P 2 -I{} sh -c 'clang-tidy-19 -p "$1" --quiet "$2" >"$3/tidy.$(echo "$2" | tr / _).log" 2>&1 ||
+      echo "$2" >>"$3/tidy-failed.txt"' sh "$build" {} "$scratch"
   # A header's finding is reported once for every file that includes it.
   cat "$scratch"/tidy.*.log >"$scratch/tidy.log"
   grep -E '^/.*: (warning|error): ' "$scratch/tidy.log" | sed "s|^$root/||" | LC_ALL=C sort -u \
     >"$scratch/findings.txt" || true
-  if grep -qE ': error: ' "$scratch/tidy.log"; then
-    # A file that did not compile: show the whole log.
+  if grep -qE ': error: ' "$scratch/tidy.log" || [[ -s "$scratch/tidy-failed.txt" ]]; then
+    # A file that did not compile, or a run of the tool that failed with or
+    # without a finding to show: the whole log, and the run counts as failed.
     cat "$scratch/tidy.log"
+    if [[ -s "$scratch/tidy-failed.txt" ]]; then
+      status=1
+      echo "clang-tidy-19 failed on: $(LC_ALL=C sort "$scratch/tidy-failed.txt" | tr '\n' ' ')"
+    fi
   fi
   if [[ -s "$scratch/findings.txt" ]]; then
     status=1
