@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,8 +31,19 @@
 namespace prefscan::testing {
 namespace {
 
-// Enough blocks for three listing buffers and two input reads.
-constexpr int kBlocks = 80;
+// Enough blocks for many listing buffers, several input reads and, when
+// standard output is batched, a second batch: 64 KiB hold the echo and
+// about 1,050 progress lines, so the second batch begins with a progress
+// line.
+constexpr int kBlocks = 1200;
+
+// The last writes of standard output in every good run: the line end
+// before the stop, the stop message, and the line end owed at the end.
+constexpr int kUncheckedWrites = 3;
+
+// A progress record written whole, its line control included, up to its
+// block number.
+constexpr std::string_view kProgressStart = "  Decoding preface:       rec #";
 
 struct Outcome {
   std::string out, err, listing;
@@ -142,6 +154,26 @@ class FaultSweep : public ::testing::Test {
     }
     ASSERT_EQ(good_[false].listing, good_[true].listing);
     ASSERT_EQ(date_lines(good_[false].listing), kBlocks);
+    // With a batch the records go out in two writes; the second begins with
+    // a progress record written whole (the line is open and continuing),
+    // which names its block.
+    ASSERT_EQ(static_cast<int>(stdout_writes_[true].size()), 2 + kUncheckedWrites)
+        << "the input must make exactly two batches";
+    const std::string& second = stdout_writes_[true][1];
+    ASSERT_TRUE(second.starts_with(kProgressStart)) << second;
+    second_batch_block_ = std::stoi(second.substr(kProgressStart.size(), 8));
+    ASSERT_GT(second_batch_block_, 1);
+    ASSERT_LT(second_batch_block_, kBlocks);
+  }
+
+  // The blocks decoded when the k-th write of standard output's records is
+  // made. Without a batch, the echo is write 1 and block b's progress line
+  // write b + 1. With a batch, the first batch is written when block b's
+  // record, the second batch's first, no longer fits in it; the second
+  // after the last block.
+  int decoded_at_write(bool batching, int k) const {
+    if (!batching) return k - 1;
+    return k == 1 ? second_batch_block_ : kBlocks;
   }
 
   int count(bool batching, Call call, Stream stream) const {
@@ -177,6 +209,7 @@ class FaultSweep : public ::testing::Test {
   Outcome good_[2];
   int counts_[2][static_cast<int>(Call::kCount)][static_cast<int>(Stream::kCount)] = {};
   std::vector<std::string> stdout_writes_[2];
+  int second_batch_block_ = 0;
 };
 
 // Each failed write of the listing ends the run at once; the writes before
@@ -229,24 +262,23 @@ TEST_F(FaultSweep, ListingOpensAndLock) {
   }
 }
 
-// Standard output: records that the device refuses for want of space, or
-// whose access is refused, end the run; other failures, and every failure
-// of bytes outside the record rules, are ignored. With a batch or without,
-// the listing keeps the line of every block decoded before the failure,
-// and a failed batch is reported where its first record was written.
-TEST_F(FaultSweep, StandardOutputWrites) {
+// Standard output, records: those that the device refuses for want of
+// space, or whose access is refused, end the run; other failures are
+// ignored. With a batch or without, the listing keeps the line of every
+// block decoded before the failure, and a failed batch is reported where its
+// first record was written: the echo for the first batch, a progress line
+// for the second.
+TEST_F(FaultSweep, StandardOutputRecords) {
   std::string first_record_report[2];
   for (bool batching : {false, true}) {
-    const std::vector<std::string>& writes = stdout_writes_[batching];
-    ASSERT_GE(writes.size(), 4u);
+    const int n = static_cast<int>(stdout_writes_[batching].size());
     // Without a batch there is a write per progress record, and the ones in
     // the middle are all alike: the first few, one in the middle and the
-    // last few (the last record and the bytes of the stop) stand for them.
-    const int n = static_cast<int>(writes.size());
-    for (int k = 1; k <= n; ++k) {
-      if (k > 3 && k < n - 3 && k != n / 2) continue;
-      const std::string& bytes = writes[static_cast<std::size_t>(k - 1)];
-      const bool unchecked = bytes == "\r\n" || bytes.starts_with("Stop - Program terminated.");
+    // last few stand for them. The last three writes are the bytes outside
+    // the record rules (StandardOutputUncheckedBytes).
+    const int records = n - kUncheckedWrites;
+    for (int k = 1; k <= records; ++k) {
+      if (k > 3 && k < records - 3 && k != records / 2) continue;
       for (int error : kErrors) {
         for (bool from_then_on : {false, true}) {
           if (is_transient(error) && from_then_on) continue;
@@ -259,8 +291,7 @@ TEST_F(FaultSweep, StandardOutputWrites) {
             expect_good_run(o, batching, what);
             continue;
           }
-          const bool fatal = !unchecked && error != EIO;
-          if (!fatal) {
+          if (error == EIO) {
             EXPECT_EQ(o.exit_status, 0) << what << "\n" << o.err;
             EXPECT_EQ(o.err, "") << what;
             EXPECT_EQ(o.listing, good_[batching].listing) << what;
@@ -268,8 +299,7 @@ TEST_F(FaultSweep, StandardOutputWrites) {
           }
           expect_failed_run(o, batching, no_space_or_refused(error) + ": WRITE(CON)", what);
           // The failing record's block was decoded, and every block before it.
-          const int decoded = batching ? kBlocks : k - 1;
-          EXPECT_EQ(date_lines(o.listing), decoded) << what;
+          EXPECT_EQ(date_lines(o.listing), decoded_at_write(batching, k)) << what;
           if (k == 1 && error == ENOSPC && !from_then_on) first_record_report[batching] = o.err;
         }
       }
@@ -278,6 +308,82 @@ TEST_F(FaultSweep, StandardOutputWrites) {
   // The first write carries the echo alone, or a batch that begins with it.
   EXPECT_FALSE(first_record_report[false].empty());
   EXPECT_EQ(first_record_report[true], first_record_report[false]);
+}
+
+// A batch that begins with a progress line is reported at the statement
+// that wrote that line, exactly as the line's own write is without a batch,
+// and not where the batch happened to be flushed.
+TEST_F(FaultSweep, RefusedBatchNamesItsFirstProgressLine) {
+  const std::string& second = stdout_writes_[true][1];
+  const int unbatched_k = second_batch_block_ + 1;
+  ASSERT_TRUE(stdout_writes_[false][static_cast<std::size_t>(unbatched_k - 1)].starts_with(
+      second.substr(0, kProgressStart.size() + 8)));
+  for (int error : {ENOSPC, EACCES}) {
+    const std::string what = std::string("second batch ") + errno_name(error);
+    const Outcome batched = run_with({Call::kWrite, Stream::kStdout, 2, error, false}, true);
+    const Outcome alone =
+        run_with({Call::kWrite, Stream::kStdout, unbatched_k, error, false}, false);
+    expect_failed_run(batched, true, no_space_or_refused(error) + ": WRITE(CON)", what);
+    EXPECT_EQ(batched.err, alone.err) << what;
+    EXPECT_EQ(batched.err.find("console.cpp"), std::string::npos) << what << "\n" << batched.err;
+    // Every block was decoded before the batch was written; what reached
+    // standard output is the first batch, and the owed line end at the end.
+    EXPECT_EQ(date_lines(batched.listing), kBlocks) << what;
+    EXPECT_EQ(batched.listing, good_[true].listing) << what;
+    const std::size_t first_batch = good_[true].out.find(second);
+    ASSERT_NE(first_batch, std::string::npos);
+    EXPECT_EQ(batched.out, good_[true].out.substr(0, first_batch) + "\r\n") << what;
+  }
+}
+
+// Standard output, bytes outside the record rules (the line end before the
+// stop, the stop message, the line end owed at the end of the run): their
+// failures are ignored, and a batch changes nothing of the outcome.
+// Standard output, standard error, exit status and listing are the same
+// with and without the batch, and are those of the good run less the
+// refused bytes.
+TEST_F(FaultSweep, StandardOutputUncheckedBytes) {
+  const std::string pieces[kUncheckedWrites] = {"\r\n", "Stop - Program terminated.\r\n", "\r\n"};
+  std::size_t tail = 0;
+  for (const std::string& piece : pieces) tail += piece.size();
+  for (bool batching : {false, true}) {
+    const std::vector<std::string>& writes = stdout_writes_[batching];
+    ASSERT_GE(writes.size(), std::size_t{kUncheckedWrites} + 2);
+    for (int i = 0; i < kUncheckedWrites; ++i) {
+      EXPECT_EQ(writes[writes.size() - kUncheckedWrites + static_cast<std::size_t>(i)], pieces[i]);
+    }
+  }
+  const std::string& good_out = good_[false].out;
+  ASSERT_EQ(good_[true].out, good_out);
+  const std::string head = good_out.substr(0, good_out.size() - tail);
+  for (int i = 0; i < kUncheckedWrites; ++i) {
+    for (int error : kErrors) {
+      for (bool from_then_on : {false, true}) {
+        if (is_transient(error) && from_then_on) continue;
+        const std::string what = std::string("unchecked piece ") + std::to_string(i + 1) + " " +
+                                 errno_name(error) + (from_then_on ? " from then on" : "");
+        Outcome o[2];
+        for (bool batching : {false, true}) {
+          const int k =
+              static_cast<int>(stdout_writes_[batching].size()) - kUncheckedWrites + i + 1;
+          o[batching] = run_with({Call::kWrite, Stream::kStdout, k, error, from_then_on}, batching);
+        }
+        EXPECT_EQ(o[true].out, o[false].out) << what;
+        EXPECT_EQ(o[true].err, o[false].err) << what;
+        EXPECT_EQ(o[true].exit_status, o[false].exit_status) << what;
+        EXPECT_EQ(o[true].listing, o[false].listing) << what;
+        std::string expected = head;
+        for (int j = 0; j < kUncheckedWrites; ++j) {
+          const bool refused = j == i || (from_then_on && j > i);
+          if (!refused || is_transient(error)) expected += pieces[j];
+        }
+        EXPECT_EQ(o[false].out, expected) << what;
+        EXPECT_EQ(o[false].err, "") << what;
+        EXPECT_EQ(o[false].exit_status, 0) << what;
+        EXPECT_EQ(o[false].listing, good_[false].listing) << what;
+      }
+    }
+  }
 }
 
 // The input: a refused open ends the run before anything else is touched;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxFaults = 4;
 constexpr int kMaxDescriptors = 256;
-constexpr int kWritesKept = 512;
+constexpr int kWritesKept = 2048;
 constexpr std::size_t kBytesKept = 64;
 constexpr std::string_view kListingName = "preflist.g";
 
