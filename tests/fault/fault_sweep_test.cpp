@@ -244,21 +244,49 @@ TEST_F(FaultSweep, ListingWritesAndClose) {
   }
 }
 
-// The listing's connection: every way it can fail is 6414; a lock the file
-// system refuses is gone without.
-TEST_F(FaultSweep, ListingOpensAndLock) {
-  for (int error : kErrors) {
-    const std::string what = std::string("listing opens ") + errno_name(error);
-    if (is_transient(error)) {
-      expect_good_run(run_with({Call::kOpen, Stream::kListing, 1, error, false}, true), true, what);
-    } else {
-      const Outcome o = run_with({Call::kOpen, Stream::kListing, 1, error, true}, true);
+// The listing's connection: every way it can fail is 6414, before anything
+// reaches standard output and without leaving a file behind. Each errno is
+// tried twice: every attempt refused (a file that exists but cannot be
+// reached), and only the creating attempts refused while the read-only one
+// meets the absent file for real (a file that cannot be created).
+TEST_F(FaultSweep, ListingOpens) {
+  constexpr int kOpenErrors[] = {ENOSPC, EDQUOT, EIO,     EACCES, EPERM,     EROFS,
+                                 ELOOP,  ENOENT, ENOTDIR, EMFILE, ENFILE,    ENAMETOOLONG,
+                                 EISDIR, ENXIO,  ETXTBSY, ENOMEM, EOVERFLOW, EFBIG};
+  for (int error : kOpenErrors) {
+    for (bool read_only_attempt_real : {false, true}) {
+      const std::string what = std::string("listing opens ") + strerror(error) +
+                               (read_only_attempt_real ? ", creation only" : "");
+      injector_.clear();
+      if (read_only_attempt_real) {
+        injector_.add({Call::kOpen, Stream::kListing, 1, error, false});
+        injector_.add({Call::kOpen, Stream::kListing, 3, error, false});
+      } else {
+        injector_.add({Call::kOpen, Stream::kListing, 1, error, true});
+      }
+      const Outcome o = run_child(dir_, true);
+      EXPECT_EQ(injector_.calls(Call::kOpen, Stream::kListing), 3) << what;
       expect_failed_run(o, true, "F6414: OPEN(preflist.g)", what);
       EXPECT_FALSE(o.listing_exists) << what;
       EXPECT_EQ(o.out, "") << what;
     }
+  }
+  // An interrupted open is tried again.
+  for (int error : {EINTR, EAGAIN}) {
+    expect_good_run(run_with({Call::kOpen, Stream::kListing, 1, error, false}, true), true,
+                    std::string("listing open ") + errno_name(error));
+  }
+}
+
+// A lock that the file system refuses is gone without.
+TEST_F(FaultSweep, ListingLock) {
+  for (int error : kErrors) {
     expect_good_run(run_with({Call::kLock, Stream::kListing, 1, error, !is_transient(error)}, true),
                     true, std::string("lock ") + errno_name(error));
+  }
+  for (int error : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+    expect_good_run(run_with({Call::kLock, Stream::kListing, 1, error, true}, true), true,
+                    std::string("lock ") + strerror(error));
   }
 }
 
