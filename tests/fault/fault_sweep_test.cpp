@@ -1,10 +1,12 @@
 // Every system call of a run failed in turn. A good run tells how many
-// opens, reads, writes, closes and locks each stream gets; then the k-th of
-// each is failed, once or from then on, with each errno that matters, and
-// the run's outcome is checked against what a user is promised: the report
-// (error number and statement), the exit status, and a listing that is a
-// byte prefix of the good run's listing ending at a line end, holding the
-// line of every block that was decoded.
+// opens, reads, writes, closes, locks and status queries each stream gets;
+// then the k-th of each is failed, once or from then on, with each errno that
+// matters, and the run's outcome is checked against what a user is promised:
+// the report (error number and statement), the exit status, and a listing
+// that is a byte prefix of the good run's listing ending at a line end,
+// holding the line of every block that was decoded. The calls a good run does
+// not make (the poll after a stream that is not ready, the truncation after
+// a write taken in part) are failed after the fault that brings them on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -114,6 +116,9 @@ const char* errno_name(int error) {
     case EFBIG: return "EFBIG";
     case EINTR: return "EINTR";
     case EAGAIN: return "EAGAIN";
+    case ENOMEM: return "ENOMEM";
+    case EINVAL: return "EINVAL";
+    case EPERM: return "EPERM";
   }
   return "?";
 }
@@ -150,6 +155,11 @@ class FaultSweep : public ::testing::Test {
       }
       for (int k = 1; k <= count(batching, Call::kWrite, Stream::kStdout); ++k) {
         stdout_writes_[batching].push_back(injector_.written(Stream::kStdout, k));
+      }
+      if (batching) {
+        for (int k = 1; k <= count(batching, Call::kWrite, Stream::kListing); ++k) {
+          listing_write_sizes_.push_back(injector_.write_size(Stream::kListing, k));
+        }
       }
     }
     ASSERT_EQ(good_[false].listing, good_[true].listing);
@@ -209,6 +219,7 @@ class FaultSweep : public ::testing::Test {
   Outcome good_[2];
   int counts_[2][static_cast<int>(Call::kCount)][static_cast<int>(Stream::kCount)] = {};
   std::vector<std::string> stdout_writes_[2];
+  std::vector<std::size_t> listing_write_sizes_;  // of the batched good run
   int second_batch_block_ = 0;
 };
 
@@ -239,6 +250,143 @@ TEST_F(FaultSweep, ListingWritesAndClose) {
             EXPECT_LT(o.listing.size(), good_[true].listing.size()) << what;
           }
         }
+      }
+    }
+  }
+}
+
+// The size of the good listing's first `k` - 1 writes.
+std::size_t bytes_before_write(const std::vector<std::size_t>& sizes, int k) {
+  std::size_t n = 0;
+  for (int j = 1; j < k; ++j) n += sizes[static_cast<std::size_t>(j - 1)];
+  return n;
+}
+
+// The length of the longest run of whole lines of `listing` that fits in
+// `size` bytes.
+std::size_t whole_lines_within(const std::string& listing, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t end = listing.rfind("\r\n", size - 2);
+  return end == std::string::npos ? 0 : end + 2;
+}
+
+// A write that the file takes only in part, followed by a refused one: the
+// file is cut back to the last whole line that reached it, and keeps every
+// line before it. The part taken falls inside a line, one byte after a line
+// end, right at a line end, or one byte short of the whole write.
+TEST_F(FaultSweep, ListingShortWriteThenFailure) {
+  const int writes = count(true, Call::kWrite, Stream::kListing);
+  const std::string& good = good_[true].listing;
+  // The writes in the middle are all alike: the first two, one in the
+  // middle and the last (the close's) stand for them.
+  for (int k : {1, 2, writes / 2, writes}) {
+    const std::size_t size = listing_write_sizes_[static_cast<std::size_t>(k - 1)];
+    const std::size_t before = bytes_before_write(listing_write_sizes_, k);
+    const std::size_t first_line_end = good.find("\r\n", before) + 2 - before;
+    for (std::size_t take :
+         {std::size_t{1}, first_line_end / 2, first_line_end, first_line_end + 1, size - 1}) {
+      if (take == 0 || take >= size) continue;
+      for (int error : {ENOSPC, EFBIG, EIO}) {
+        for (bool from_then_on : {false, true}) {
+          const std::string what = "listing write " + std::to_string(k) + " takes " +
+                                   std::to_string(take) + " of " + std::to_string(size) +
+                                   ", then " + errno_name(error) +
+                                   (from_then_on ? " from then on" : "");
+          injector_.clear();
+          injector_.add({Call::kWrite, Stream::kListing, k, 0, false, take});
+          injector_.add({Call::kWrite, Stream::kListing, k + 1, error, from_then_on});
+          const Outcome o = run_child(dir_, true);
+          expect_failed_run(o, true, no_space_or_refused(error) + ": WRITE(preflist.g)", what);
+          EXPECT_EQ(o.listing, good.substr(0, whole_lines_within(good, before + take))) << what;
+        }
+      }
+    }
+  }
+}
+
+// The same, when the file cannot be cut back: its size cannot be learned
+// (then it may not be the run's own bytes that end it) or it refuses to be
+// truncated. The report is still the one of the refused write, not of the
+// cut-back, and the file holds exactly the bytes that reached it.
+TEST_F(FaultSweep, ListingThatCannotBeCutBack) {
+  const std::size_t size = listing_write_sizes_[1];
+  const std::size_t before = bytes_before_write(listing_write_sizes_, 2);
+  const std::size_t take = size / 2;
+  const std::string& good = good_[true].listing;
+  ASSERT_NE(whole_lines_within(good, before + take), before + take) << "take must end in a line";
+  // The listing's status is queried once at its connection, then at the
+  // cut-back.
+  for (const Fault& refusal : {Fault{Call::kFstat, Stream::kListing, 2, EIO, false},
+                               Fault{Call::kTruncate, Stream::kListing, 1, EIO, false},
+                               Fault{Call::kTruncate, Stream::kListing, 1, EPERM, true}}) {
+    const std::string what = std::string(name_of(refusal.call)) + " " + errno_name(refusal.error);
+    injector_.clear();
+    injector_.add({Call::kWrite, Stream::kListing, 2, 0, false, take});
+    injector_.add({Call::kWrite, Stream::kListing, 3, ENOSPC, false});
+    injector_.add(refusal);
+    const Outcome o = run_child(dir_, true);
+    EXPECT_EQ(o.exit_status, 1) << what;
+    EXPECT_TRUE(is_main_program_report(o.err, "F6422: WRITE(preflist.g)")) << what << "\n" << o.err;
+    EXPECT_EQ(o.listing, good.substr(0, before + take)) << what;
+  }
+}
+
+// A status query that fails changes nothing of a good run: the input is
+// then read as if it could wait, and the listing is written without the
+// knowledge needed to cut it back.
+TEST_F(FaultSweep, FailedStatusQueries) {
+  for (Stream stream : {Stream::kInput, Stream::kListing}) {
+    const int queries = count(true, Call::kFstat, stream);
+    ASSERT_GE(queries, 1) << name_of(stream);
+    for (int k = 1; k <= queries; ++k) {
+      for (int error : {EIO, EOVERFLOW, ENOMEM}) {
+        for (bool from_then_on : {false, true}) {
+          for (bool batching : {false, true}) {
+            expect_good_run(run_with({Call::kFstat, stream, k, error, from_then_on}, batching),
+                            batching,
+                            std::string("fstat ") + name_of(stream) + " " + std::to_string(k) +
+                                " " + strerror(error));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A stream that is not ready (EAGAIN) is waited for with poll(); a poll
+// that is interrupted is tried again, one that fails is the failure of the
+// transfer it waited for: fatal for the listing (6421) and the input
+// (6500), ignored for standard output, whose records are then lost.
+TEST_F(FaultSweep, FailedWaits) {
+  struct Case {
+    Call call;
+    Stream stream;
+    int k;
+    std::string error_and_unit;  // empty: the run goes on
+  } cases[] = {
+      {Call::kWrite, Stream::kListing, 2, "F6421: WRITE(preflist.g)"},
+      {Call::kRead, Stream::kInput, 2, "F6500: READ(in.dat)"},
+      {Call::kWrite, Stream::kStdout, 1, ""},
+  };
+  for (const Case& c : cases) {
+    for (int poll_error : {EINTR, ENOMEM, EINVAL}) {
+      const std::string what = std::string(name_of(c.call)) + " " + name_of(c.stream) +
+                               " not ready, then poll " + errno_name(poll_error);
+      injector_.clear();
+      injector_.add({c.call, c.stream, c.k, EAGAIN, false});
+      injector_.add({Call::kPoll, c.stream, 1, poll_error, false});
+      const Outcome o = run_child(dir_, true);
+      EXPECT_EQ(injector_.calls(Call::kPoll, c.stream), poll_error == EINTR ? 2 : 1) << what;
+      if (poll_error == EINTR) {
+        expect_good_run(o, true, what);
+      } else if (c.error_and_unit.empty()) {
+        EXPECT_EQ(o.exit_status, 0) << what << "\n" << o.err;
+        EXPECT_EQ(o.err, "") << what;
+        EXPECT_EQ(o.listing, good_[true].listing) << what;
+        EXPECT_TRUE(good_[true].out.ends_with(o.out)) << what;
+        EXPECT_LT(o.out.size(), good_[true].out.size()) << what;
+      } else {
+        expect_failed_run(o, true, c.error_and_unit, what);
       }
     }
   }
