@@ -40,26 +40,22 @@ bool set_handler(int number, void (*handler)(int)) {
 }  // namespace
 
 bool install_signal_handlers() {
-  bool all = set_handler(SIGPIPE, SIG_IGN);
-  all = set_handler(SIGXFSZ, SIG_IGN) && all;
-  all = set_handler(SIGALRM, watchdog) && all;
+  if (!set_handler(SIGPIPE, SIG_IGN) || !set_handler(SIGXFSZ, SIG_IGN)) return false;
+  if (!set_handler(SIGALRM, watchdog)) return false;
   sigset_t alarm_only;
   sigemptyset(&alarm_only);
   sigaddset(&alarm_only, SIGALRM);
-  all = sys.sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr) == 0 && all;
+  if (sys.sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr) != 0) return false;
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal ignored at start (a background job, nohup) stays ignored:
     // the handler is installed only where the old action was not SIG_IGN,
     // so there is no moment in which such a signal could end the run.
     struct sigaction before{};
-    if (sys.sigaction(number, nullptr, &before) != 0) {
-      all = false;
-      continue;
-    }
+    if (sys.sigaction(number, nullptr, &before) != 0) return false;
     if (before.sa_handler == SIG_IGN) continue;
-    all = set_handler(number, record_signal) && all;
+    if (!set_handler(number, record_signal)) return false;
   }
-  return all;
+  return true;
 }
 
 int pending_signal() { return signal_state.pending; }

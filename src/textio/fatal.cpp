@@ -18,7 +18,7 @@ std::string_view message_for(ErrorNumber number) {
     case ErrorNumber::kInvalidCharacter: return "invalid character in an integer field";
     case ErrorNumber::kNarrowingOverflow: return "value does not fit the narrower integer";
     case ErrorNumber::kConsoleLineTooLong: return "console input line longer than the input buffer";
-    case ErrorNumber::kInvalidName: return "file name refused as invalid";
+    case ErrorNumber::kInvalidName: return "open request refused as invalid";
     case ErrorNumber::kAccessDenied: return "access to the file denied";
     case ErrorNumber::kFileNotFound: return "file not found";
     case ErrorNumber::kWriteRefused: return "write refused by the file";

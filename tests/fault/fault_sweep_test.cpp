@@ -562,6 +562,30 @@ TEST_F(FaultSweep, StandardOutputUncheckedBytes) {
   }
 }
 
+// The signals' set-up at start: when any of its calls is refused, the run
+// ends before it touches a file, with the system's refusal of the console's
+// connection; it never goes on in a state where a signal could end it
+// without a report.
+TEST_F(FaultSweep, SignalSetUp) {
+  const int changes = count(true, Call::kSigaction, Stream::kProcess);
+  ASSERT_GE(changes, 6);  // SIGPIPE, SIGXFSZ, SIGALRM, and each interrupt asked
+  ASSERT_EQ(count(true, Call::kSigprocmask, Stream::kProcess), 1);
+  for (Call call : {Call::kSigaction, Call::kSigprocmask}) {
+    const int calls = call == Call::kSigaction ? changes : 1;
+    for (int k = 1; k <= calls; ++k) {
+      for (int error : {EINVAL, EFAULT}) {
+        const std::string what =
+            std::string(name_of(call)) + " " + std::to_string(k) + " " + strerror(error);
+        const Outcome o = run_with({call, Stream::kProcess, k, error, false}, true);
+        expect_failed_run(o, true, "F6412: OPEN(CON)", what);
+        EXPECT_EQ(o.out, "") << what;
+        EXPECT_FALSE(o.listing_exists) << what;
+        EXPECT_EQ(injector_.calls(Call::kOpen, Stream::kInput), 0) << what;
+      }
+    }
+  }
+}
+
 // The input: a refused open ends the run before anything else is touched;
 // a failed read ends it after the blocks that arrived before.
 TEST_F(FaultSweep, InputOpenAndReads) {
