@@ -54,8 +54,8 @@ struct Outcome {
 };
 
 // prefscan_main in a forked child inside `dir`, on in.dat, with the
-// injector's table in place.
-Outcome run_child(const ScratchDir& dir, bool batching) {
+// injector's table in place; standard input is the null device, or closed.
+Outcome run_child(const ScratchDir& dir, bool batching, bool stdin_closed = false) {
   unlink(dir.file("preflist.g").c_str());
   const pid_t pid = fork();
   if (pid == 0) {
@@ -67,6 +67,7 @@ Outcome run_child(const ScratchDir& dir, bool batching) {
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     for (int fd : {in, out, err}) ::close(fd);
+    if (stdin_closed) ::close(STDIN_FILENO);
     const SystemCalls injected = sys;
     reset_run_state();
     sys = injected;
@@ -583,6 +584,33 @@ TEST_F(FaultSweep, SignalSetUp) {
         EXPECT_EQ(injector_.calls(Call::kOpen, Stream::kInput), 0) << what;
       }
     }
+  }
+}
+
+// A standard stream that is closed at start is connected to the null
+// device; when that cannot be opened, the run ends before it opens a file of
+// its own, with the open's report.
+TEST_F(FaultSweep, NullDeviceForAClosedStream) {
+  struct Case {
+    int error;
+    const char* error_and_unit;
+  } cases[] = {
+      {ENOENT, "F6416: OPEN(/dev/null)"},
+      {EACCES, "F6414: OPEN(/dev/null)"},
+      {EMFILE, "F6412: OPEN(/dev/null)"},
+  };
+  injector_.clear();
+  expect_good_run(run_child(dir_, true, true), true, "standard input closed");
+  const int opens = injector_.calls(Call::kOpen, Stream::kOther);
+  ASSERT_EQ(opens, 1);
+  for (const Case& c : cases) {
+    injector_.clear();
+    injector_.add({Call::kOpen, Stream::kOther, 1, c.error, false});
+    const Outcome o = run_child(dir_, true, true);
+    expect_failed_run(o, true, c.error_and_unit, strerror(c.error));
+    EXPECT_EQ(o.out, "") << strerror(c.error);
+    EXPECT_FALSE(o.listing_exists) << strerror(c.error);
+    EXPECT_EQ(injector_.calls(Call::kOpen, Stream::kInput), 0) << strerror(c.error);
   }
 }
 
