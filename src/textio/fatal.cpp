@@ -91,10 +91,10 @@ class StandardError final : public ReportOutput {
   std::size_t held_ = 0;
 };
 
-// A failure raised by the process end itself (the listing refusing its
-// last records, say) comes here a second time; the hook then writes its
-// report and ends the process without running the end-of-run rule again,
-// so the closing stops there.
+// A failure raised while the hook ends the process (the listing refusing
+// its last records, say) comes here a second time; the hook must then write
+// that report and end at once, without starting its closing over, so the
+// closing stops there.
 [[noreturn]] void end_after(const Failure& failure) {
   if (hooks.end_process != nullptr) {
     hooks.end_process(failure);
