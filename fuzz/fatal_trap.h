@@ -17,7 +17,7 @@ struct FatalStop {
 
 [[noreturn]] inline void throwing_sink(const Failure& failure) { throw FatalStop{failure.number}; }
 
-inline void install_fatal_trap() { set_fatal_hooks({&throwing_sink, nullptr, nullptr}); }
+inline void install_fatal_trap() { set_fatal_hooks({&throwing_sink, nullptr}); }
 
 // A finding: says what was wrong and aborts, so that libFuzzer keeps the input.
 [[noreturn]] inline void finding(const char* what, long detail = 0) {

@@ -50,8 +50,13 @@ int prefscan_main(int argc, char** argv) {
   RoutineFrame frame(nullptr);
   guard_standard_streams();
   register_process_end();
-  // Signals whose disposition cannot be read or set keep the one they had.
-  (void)install_signal_handlers();
+  // A run whose signals cannot be set up could be ended by one with no report
+  // and its listing's held lines lost (a closed pipe, the file-size limit,
+  // an interrupt): it ends before it has touched anything, reported as the
+  // system refusing the console's connection, the first one of the start.
+  if (!install_signal_handlers()) {
+    fatal({ErrorNumber::kInvalidName, Statement::kOpen, kConsoleUnit});
+  }
   // The one place that knows standard output may hold records back: they
   // are shown before the program waits for input of any kind.
   set_before_wait(console_flush);

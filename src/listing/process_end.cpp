@@ -6,7 +6,6 @@
 #include "listing/end_of_run.h"
 #include "listing/state.h"
 #include "platform/signals.h"
-#include "textio/fatal.h"
 
 namespace prefscan {
 
@@ -35,10 +34,15 @@ void end_process_by_signal(int signal_number) {
   die_by_signal(signal_number);
 }
 
+void end_process_after_failure(const Failure& failure) {
+  console_flush_unchecked();
+  write_report(failure);
+  end_process(1);
+}
+
 void register_process_end() {
   FatalHooks hooks = fatal_hooks();
-  hooks.before_report = console_flush_unchecked;
-  hooks.end_process = end_process;
+  hooks.end_process = end_process_after_failure;
   set_fatal_hooks(hooks);
   set_signal_action(end_process_by_signal);
 }

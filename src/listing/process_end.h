@@ -1,6 +1,11 @@
-// How the process ends: the end-of-run rule exactly once, then the exit
-// status, or the signal that asked for the end.
+// How the process ends, after the stop, a fatal error or a signal alike:
+// the end-of-run rule exactly once, then the exit status, or the signal
+// that asked for the end. The one place that knows the order of the last
+// bytes: standard output's held records, the fatal report, the listing's
+// close, the console's owed line end.
 #pragma once
+
+#include "textio/fatal.h"
 
 namespace prefscan {
 
@@ -14,8 +19,14 @@ namespace prefscan {
 // process ends by the signal after it.
 void end_process_by_signal(int signal_number);
 
-// Makes end_process the end of every fatal error and end_process_by_signal
-// the action of every wait on a recorded signal.
+// After a fatal error: what standard output holds back goes out (its
+// failures ignored), so that the report follows everything the console was
+// given; then the report; then the end of the process as above, with exit
+// status 1.
+[[noreturn]] void end_process_after_failure(const Failure& failure);
+
+// Makes end_process_after_failure the end of every fatal error and
+// end_process_by_signal the action of every wait on a recorded signal.
 void register_process_end();
 
 }  // namespace prefscan

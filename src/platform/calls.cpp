@@ -12,10 +12,14 @@ namespace {
 int open_with_mode(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int fd_is_open(int fd) { return ::fcntl(fd, F_GETFD) == -1 ? -1 : 0; }
 int fstat_of(int fd, struct stat* status) { return ::fstat(fd, status); }
+// The name sigaction stands for a structure as well as the call.
+int sigaction_of(int number, const struct sigaction* action, struct sigaction* old_action) {
+  return ::sigaction(number, action, old_action);
+}
 
 constexpr SystemCalls kReal{
-    open_with_mode, ::read,  ::write,  ::close,     ::isatty,
-    ::poll,         ::flock, fstat_of, ::ftruncate, fd_is_open,
+    open_with_mode, ::read,      ::write,    ::close,      ::isatty,      ::poll,  ::flock,
+    fstat_of,       ::ftruncate, fd_is_open, sigaction_of, ::sigprocmask, ::alarm, ::raise,
 };
 
 }  // namespace

@@ -2,11 +2,13 @@
 //
 // Nothing of the program reaches the operating system around this table,
 // so a test can put its own entries in to make the k-th open, read, write,
-// close or lock of a stream fail, come up short or be interrupted, and
-// check what the program makes of it.
+// close, lock, poll, status query or truncation of a stream, or a change of
+// a signal's disposition, fail, come up short or be interrupted, and check
+// what the program makes of it.
 #pragma once
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -24,6 +26,12 @@ struct SystemCalls {
   int (*ftruncate)(int fd, off_t length);
   // Whether the descriptor is open (fcntl F_GETFD): 0, or -1 with errno.
   int (*is_open)(int fd);
+  // The signal calls. The watchdog's handler reaches these too, so an entry
+  // a test puts here must be async-signal-safe.
+  int (*sigaction)(int number, const struct sigaction* action, struct sigaction* old_action);
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old_set);
+  unsigned (*alarm)(unsigned seconds);
+  int (*raise)(int number);
 };
 
 // The operating system's own calls.

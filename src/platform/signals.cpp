@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/calls.h"
 #include "platform/state.h"
 
 namespace prefscan {
@@ -19,7 +20,7 @@ constexpr unsigned kGraceSeconds = 2;
 extern "C" void record_signal(int number) {
   if (signal_state.pending != 0) return;
   signal_state.pending = number;
-  alarm(kGraceSeconds);
+  (void)sys.alarm(kGraceSeconds);
 }
 
 extern "C" void watchdog(int) {
@@ -33,32 +34,28 @@ bool set_handler(int number, void (*handler)(int)) {
   // No SA_RESTART: a wait that a signal interrupts returns, so the signal is
   // acted on at once.
   act.sa_flags = 0;
-  return sigaction(number, &act, nullptr) == 0;
+  return sys.sigaction(number, &act, nullptr) == 0;
 }
 
 }  // namespace
 
 bool install_signal_handlers() {
-  bool all = set_handler(SIGPIPE, SIG_IGN);
-  all = set_handler(SIGXFSZ, SIG_IGN) && all;
-  all = set_handler(SIGALRM, watchdog) && all;
+  if (!set_handler(SIGPIPE, SIG_IGN) || !set_handler(SIGXFSZ, SIG_IGN)) return false;
+  if (!set_handler(SIGALRM, watchdog)) return false;
   sigset_t alarm_only;
   sigemptyset(&alarm_only);
   sigaddset(&alarm_only, SIGALRM);
-  all = sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr) == 0 && all;
+  if (sys.sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr) != 0) return false;
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     // A signal ignored at start (a background job, nohup) stays ignored:
     // the handler is installed only where the old action was not SIG_IGN,
     // so there is no moment in which such a signal could end the run.
     struct sigaction before{};
-    if (sigaction(number, nullptr, &before) != 0) {
-      all = false;
-      continue;
-    }
+    if (sys.sigaction(number, nullptr, &before) != 0) return false;
     if (before.sa_handler == SIG_IGN) continue;
-    all = set_handler(number, record_signal) && all;
+    if (!set_handler(number, record_signal)) return false;
   }
-  return all;
+  return true;
 }
 
 int pending_signal() { return signal_state.pending; }
@@ -79,11 +76,11 @@ void die_by_signal(int number) {
   struct sigaction fallback{};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
-  if (sigaction(number, &fallback, nullptr) == 0) {
+  if (sys.sigaction(number, &fallback, nullptr) == 0) {
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, number);
-    if (sigprocmask(SIG_UNBLOCK, &unblock, nullptr) == 0) raise(number);
+    if (sys.sigprocmask(SIG_UNBLOCK, &unblock, nullptr) == 0) (void)sys.raise(number);
   }
   // Only when the signal could not end the process: the status a shell
   // would show for it.

@@ -13,10 +13,12 @@ namespace prefscan {
 
 // Ignores SIGPIPE (a reader that went away is a failed write, not the end
 // of the run) and SIGXFSZ (a write past the file-size limit fails with
-// EFBIG instead of killing the process), and installs the recording handler
-// for each interrupting signal that was not ignored at start. False when a
-// signal's disposition could not be queried or set; those signals keep what
-// they had.
+// EFBIG instead of killing the process), installs the watchdog, and
+// installs the recording handler for each interrupting signal that was not
+// ignored at start. False, at once, when a signal's disposition or mask
+// cannot be queried or set: the process is then in a state where a signal
+// could end it with no report and its listing's held lines lost, and the
+// caller must not start the run.
 bool install_signal_handlers();
 
 // The signal recorded and not yet acted on, or 0.

@@ -18,7 +18,7 @@ std::string_view message_for(ErrorNumber number) {
     case ErrorNumber::kInvalidCharacter: return "invalid character in an integer field";
     case ErrorNumber::kNarrowingOverflow: return "value does not fit the narrower integer";
     case ErrorNumber::kConsoleLineTooLong: return "console input line longer than the input buffer";
-    case ErrorNumber::kInvalidName: return "file name refused as invalid";
+    case ErrorNumber::kInvalidName: return "open request refused as invalid";
     case ErrorNumber::kAccessDenied: return "access to the file denied";
     case ErrorNumber::kFileNotFound: return "file not found";
     case ErrorNumber::kWriteRefused: return "write refused by the file";
@@ -91,22 +91,26 @@ class StandardError final : public ReportOutput {
   std::size_t held_ = 0;
 };
 
-[[noreturn]] void end_process(int status) {
-  if (hooks.end_process != nullptr) hooks.end_process(status);
-  _exit(status);
-}
-
-[[noreturn]] void report_and_end(const Failure& failure) {
-  if (hooks.before_report != nullptr) hooks.before_report();
-  static StandardError err;
-  format_report(failure, err);
-  err.flush();
-  // A failure raised by the end-of-process handling itself lands here a
-  // second time; the handling does not run again, so the closing stops there.
-  end_process(1);
+// A failure raised while the hook ends the process (the listing refusing
+// its last records, say) comes here a second time; the hook must then write
+// that report and end at once, without starting its closing over, so the
+// closing stops there.
+[[noreturn]] void end_after(const Failure& failure) {
+  if (hooks.end_process != nullptr) {
+    hooks.end_process(failure);
+  } else {
+    write_report(failure);
+  }
+  _exit(1);
 }
 
 }  // namespace
+
+void write_report(const Failure& failure) {
+  static StandardError err;
+  format_report(failure, err);
+  err.flush();
+}
 
 void format_report(const Failure& failure, ReportOutput& out) {
   const auto frames = active_frames();
@@ -137,7 +141,7 @@ void format_report(const Failure& failure, ReportOutput& out) {
 void fatal(const Failure& failure, std::source_location where) {
   set_current_position(where);
   if (hooks.sink != nullptr) hooks.sink(failure);
-  report_and_end(failure);  // also when a sink returns: the run ends
+  end_after(failure);  // also when a sink returns: the run ends
 }
 
 FatalHooks set_fatal_hooks(const FatalHooks& new_hooks) {

@@ -1,11 +1,11 @@
 // The one fatal path: every failure of the run ends here.
 //
 // fatal() records the failing statement's position in the innermost frame
-// and hands the failure to the sink. The normal sink writes the report to
-// standard error, after whatever standard output still holds back, and then
-// ends the process through the end-of-process hook (the end-of-run rule,
-// then exit status 1). Tests and fuzz targets replace the sink to observe a
-// failure in-process.
+// and hands the failure to the one process-end hook, which writes the report
+// to standard error when its order of things calls for it and ends the
+// process. Without a hook the report is written and the process exits with
+// status 1. Tests and fuzz targets put a sink in front, which observes a
+// failure in-process before anything is written.
 #pragma once
 
 #include <source_location>
@@ -39,18 +39,25 @@ class ReportOutput {
 // The bytes of the report of `failure` for the frames now active.
 void format_report(const Failure& failure, ReportOutput& out);
 
-// Receives every failure; must not return.
+// Writes the report of `failure` for the frames now active to standard
+// error, unbuffered as the report must be; its failures are ignored, since
+// nowhere is left to report them.
+void write_report(const Failure& failure);
+
+// Observes a failure before anything is written: a test's or fuzz target's
+// way to see it in-process. It should not return; when it does, the
+// failure goes on to the end of the process.
 using FatalSink = void (*)(const Failure& failure);
+
+// The end of the process after `failure`: writes its report (write_report)
+// at the point its order calls for, and ends the process. Must not return.
+using ProcessEnd = void (*)(const Failure& failure);
 
 // Everything the fatal path calls out to.
 struct FatalHooks {
-  // Null: write the report to standard error and end the process.
   FatalSink sink = nullptr;
-  // Before the report: what standard output holds back goes out, so the
-  // report follows everything already shown. Its failures are ignored.
-  void (*before_report)() = nullptr;
-  // After the report: the end-of-process handling and the exit. Null: exit.
-  void (*end_process)(int exit_status) = nullptr;
+  // Null: the report, then exit status 1.
+  ProcessEnd end_process = nullptr;
 };
 
 // Installs `hooks` and returns the ones they replace.

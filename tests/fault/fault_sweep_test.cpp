@@ -1,10 +1,12 @@
 // Every system call of a run failed in turn. A good run tells how many
-// opens, reads, writes, closes and locks each stream gets; then the k-th of
-// each is failed, once or from then on, with each errno that matters, and
-// the run's outcome is checked against what a user is promised: the report
-// (error number and statement), the exit status, and a listing that is a
-// byte prefix of the good run's listing ending at a line end, holding the
-// line of every block that was decoded.
+// opens, reads, writes, closes, locks and status queries each stream gets;
+// then the k-th of each is failed, once or from then on, with each errno that
+// matters, and the run's outcome is checked against what a user is promised:
+// the report (error number and statement), the exit status, and a listing
+// that is a byte prefix of the good run's listing ending at a line end,
+// holding the line of every block that was decoded. The calls a good run does
+// not make (the poll after a stream that is not ready, the truncation after
+// a write taken in part) are failed after the fault that brings them on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,8 +33,19 @@
 namespace prefscan::testing {
 namespace {
 
-// Enough blocks for three listing buffers and two input reads.
-constexpr int kBlocks = 80;
+// Enough blocks for many listing buffers, several input reads and, when
+// standard output is batched, a second batch: 64 KiB hold the echo and
+// about 1,050 progress lines, so the second batch begins with a progress
+// line.
+constexpr int kBlocks = 1200;
+
+// The last writes of standard output in every good run: the line end
+// before the stop, the stop message, and the line end owed at the end.
+constexpr int kUncheckedWrites = 3;
+
+// A progress record written whole, its line control included, up to its
+// block number.
+constexpr std::string_view kProgressStart = "  Decoding preface:       rec #";
 
 struct Outcome {
   std::string out, err, listing;
@@ -40,8 +54,8 @@ struct Outcome {
 };
 
 // prefscan_main in a forked child inside `dir`, on in.dat, with the
-// injector's table in place.
-Outcome run_child(const ScratchDir& dir, bool batching) {
+// injector's table in place; standard input is the null device, or closed.
+Outcome run_child(const ScratchDir& dir, bool batching, bool stdin_closed = false) {
   unlink(dir.file("preflist.g").c_str());
   const pid_t pid = fork();
   if (pid == 0) {
@@ -53,6 +67,7 @@ Outcome run_child(const ScratchDir& dir, bool batching) {
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     for (int fd : {in, out, err}) ::close(fd);
+    if (stdin_closed) ::close(STDIN_FILENO);
     const SystemCalls injected = sys;
     reset_run_state();
     sys = injected;
@@ -102,6 +117,9 @@ const char* errno_name(int error) {
     case EFBIG: return "EFBIG";
     case EINTR: return "EINTR";
     case EAGAIN: return "EAGAIN";
+    case ENOMEM: return "ENOMEM";
+    case EINVAL: return "EINVAL";
+    case EPERM: return "EPERM";
   }
   return "?";
 }
@@ -139,9 +157,34 @@ class FaultSweep : public ::testing::Test {
       for (int k = 1; k <= count(batching, Call::kWrite, Stream::kStdout); ++k) {
         stdout_writes_[batching].push_back(injector_.written(Stream::kStdout, k));
       }
+      if (batching) {
+        for (int k = 1; k <= count(batching, Call::kWrite, Stream::kListing); ++k) {
+          listing_write_sizes_.push_back(injector_.write_size(Stream::kListing, k));
+        }
+      }
     }
     ASSERT_EQ(good_[false].listing, good_[true].listing);
     ASSERT_EQ(date_lines(good_[false].listing), kBlocks);
+    // With a batch the records go out in two writes; the second begins with
+    // a progress record written whole (the line is open and continuing),
+    // which names its block.
+    ASSERT_EQ(static_cast<int>(stdout_writes_[true].size()), 2 + kUncheckedWrites)
+        << "the input must make exactly two batches";
+    const std::string& second = stdout_writes_[true][1];
+    ASSERT_TRUE(second.starts_with(kProgressStart)) << second;
+    second_batch_block_ = std::stoi(second.substr(kProgressStart.size(), 8));
+    ASSERT_GT(second_batch_block_, 1);
+    ASSERT_LT(second_batch_block_, kBlocks);
+  }
+
+  // The blocks decoded when the k-th write of standard output's records is
+  // made. Without a batch, the echo is write 1 and block b's progress line
+  // write b + 1. With a batch, the first batch is written when block b's
+  // record, the second batch's first, no longer fits in it; the second
+  // after the last block.
+  int decoded_at_write(bool batching, int k) const {
+    if (!batching) return k - 1;
+    return k == 1 ? second_batch_block_ : kBlocks;
   }
 
   int count(bool batching, Call call, Stream stream) const {
@@ -177,6 +220,8 @@ class FaultSweep : public ::testing::Test {
   Outcome good_[2];
   int counts_[2][static_cast<int>(Call::kCount)][static_cast<int>(Stream::kCount)] = {};
   std::vector<std::string> stdout_writes_[2];
+  std::vector<std::size_t> listing_write_sizes_;  // of the batched good run
+  int second_batch_block_ = 0;
 };
 
 // Each failed write of the listing ends the run at once; the writes before
@@ -211,42 +256,206 @@ TEST_F(FaultSweep, ListingWritesAndClose) {
   }
 }
 
-// The listing's connection: every way it can fail is 6414; a lock the file
-// system refuses is gone without.
-TEST_F(FaultSweep, ListingOpensAndLock) {
-  for (int error : kErrors) {
-    const std::string what = std::string("listing opens ") + errno_name(error);
-    if (is_transient(error)) {
-      expect_good_run(run_with({Call::kOpen, Stream::kListing, 1, error, false}, true), true, what);
-    } else {
-      const Outcome o = run_with({Call::kOpen, Stream::kListing, 1, error, true}, true);
+// The size of the good listing's first `k` - 1 writes.
+std::size_t bytes_before_write(const std::vector<std::size_t>& sizes, int k) {
+  std::size_t n = 0;
+  for (int j = 1; j < k; ++j) n += sizes[static_cast<std::size_t>(j - 1)];
+  return n;
+}
+
+// The length of the longest run of whole lines of `listing` that fits in
+// `size` bytes.
+std::size_t whole_lines_within(const std::string& listing, std::size_t size) {
+  if (size < 2) return 0;
+  const std::size_t end = listing.rfind("\r\n", size - 2);
+  return end == std::string::npos ? 0 : end + 2;
+}
+
+// A write that the file takes only in part, followed by a refused one: the
+// file is cut back to the last whole line that reached it, and keeps every
+// line before it. The part taken falls inside a line, one byte after a line
+// end, right at a line end, or one byte short of the whole write.
+TEST_F(FaultSweep, ListingShortWriteThenFailure) {
+  const int writes = count(true, Call::kWrite, Stream::kListing);
+  const std::string& good = good_[true].listing;
+  // The writes in the middle are all alike: the first two, one in the
+  // middle and the last (the close's) stand for them.
+  for (int k : {1, 2, writes / 2, writes}) {
+    const std::size_t size = listing_write_sizes_[static_cast<std::size_t>(k - 1)];
+    const std::size_t before = bytes_before_write(listing_write_sizes_, k);
+    const std::size_t first_line_end = good.find("\r\n", before) + 2 - before;
+    for (std::size_t take :
+         {std::size_t{1}, first_line_end / 2, first_line_end, first_line_end + 1, size - 1}) {
+      if (take == 0 || take >= size) continue;
+      for (int error : {ENOSPC, EFBIG, EIO}) {
+        for (bool from_then_on : {false, true}) {
+          const std::string what = "listing write " + std::to_string(k) + " takes " +
+                                   std::to_string(take) + " of " + std::to_string(size) +
+                                   ", then " + errno_name(error) +
+                                   (from_then_on ? " from then on" : "");
+          injector_.clear();
+          injector_.add({Call::kWrite, Stream::kListing, k, 0, false, take});
+          injector_.add({Call::kWrite, Stream::kListing, k + 1, error, from_then_on});
+          const Outcome o = run_child(dir_, true);
+          expect_failed_run(o, true, no_space_or_refused(error) + ": WRITE(preflist.g)", what);
+          EXPECT_EQ(o.listing, good.substr(0, whole_lines_within(good, before + take))) << what;
+        }
+      }
+    }
+  }
+}
+
+// The same, when the file cannot be cut back: its size cannot be learned
+// (then it may not be the run's own bytes that end it) or it refuses to be
+// truncated. The report is still the one of the refused write, not of the
+// cut-back, and the file holds exactly the bytes that reached it.
+TEST_F(FaultSweep, ListingThatCannotBeCutBack) {
+  const std::size_t size = listing_write_sizes_[1];
+  const std::size_t before = bytes_before_write(listing_write_sizes_, 2);
+  const std::size_t take = size / 2;
+  const std::string& good = good_[true].listing;
+  ASSERT_NE(whole_lines_within(good, before + take), before + take) << "take must end in a line";
+  // The listing's status is queried once at its connection, then at the
+  // cut-back.
+  for (const Fault& refusal : {Fault{Call::kFstat, Stream::kListing, 2, EIO, false},
+                               Fault{Call::kTruncate, Stream::kListing, 1, EIO, false},
+                               Fault{Call::kTruncate, Stream::kListing, 1, EPERM, true}}) {
+    const std::string what = std::string(name_of(refusal.call)) + " " + errno_name(refusal.error);
+    injector_.clear();
+    injector_.add({Call::kWrite, Stream::kListing, 2, 0, false, take});
+    injector_.add({Call::kWrite, Stream::kListing, 3, ENOSPC, false});
+    injector_.add(refusal);
+    const Outcome o = run_child(dir_, true);
+    EXPECT_EQ(o.exit_status, 1) << what;
+    EXPECT_TRUE(is_main_program_report(o.err, "F6422: WRITE(preflist.g)")) << what << "\n" << o.err;
+    EXPECT_EQ(o.listing, good.substr(0, before + take)) << what;
+  }
+}
+
+// A status query that fails changes nothing of a good run: the input is
+// then read as if it could wait, and the listing is written without the
+// knowledge needed to cut it back.
+TEST_F(FaultSweep, FailedStatusQueries) {
+  for (Stream stream : {Stream::kInput, Stream::kListing}) {
+    const int queries = count(true, Call::kFstat, stream);
+    ASSERT_GE(queries, 1) << name_of(stream);
+    for (int k = 1; k <= queries; ++k) {
+      for (int error : {EIO, EOVERFLOW, ENOMEM}) {
+        for (bool from_then_on : {false, true}) {
+          for (bool batching : {false, true}) {
+            expect_good_run(run_with({Call::kFstat, stream, k, error, from_then_on}, batching),
+                            batching,
+                            std::string("fstat ") + name_of(stream) + " " + std::to_string(k) +
+                                " " + strerror(error));
+          }
+        }
+      }
+    }
+  }
+}
+
+// A stream that is not ready (EAGAIN) is waited for with poll(); a poll
+// that is interrupted is tried again, one that fails is the failure of the
+// transfer it waited for: fatal for the listing (6421) and the input
+// (6500), ignored for standard output, whose records are then lost.
+TEST_F(FaultSweep, FailedWaits) {
+  struct Case {
+    Call call;
+    Stream stream;
+    int k;
+    std::string error_and_unit;  // empty: the run goes on
+  } cases[] = {
+      {Call::kWrite, Stream::kListing, 2, "F6421: WRITE(preflist.g)"},
+      {Call::kRead, Stream::kInput, 2, "F6500: READ(in.dat)"},
+      {Call::kWrite, Stream::kStdout, 1, ""},
+  };
+  for (const Case& c : cases) {
+    for (int poll_error : {EINTR, ENOMEM, EINVAL}) {
+      const std::string what = std::string(name_of(c.call)) + " " + name_of(c.stream) +
+                               " not ready, then poll " + errno_name(poll_error);
+      injector_.clear();
+      injector_.add({c.call, c.stream, c.k, EAGAIN, false});
+      injector_.add({Call::kPoll, c.stream, 1, poll_error, false});
+      const Outcome o = run_child(dir_, true);
+      EXPECT_EQ(injector_.calls(Call::kPoll, c.stream), poll_error == EINTR ? 2 : 1) << what;
+      if (poll_error == EINTR) {
+        expect_good_run(o, true, what);
+      } else if (c.error_and_unit.empty()) {
+        EXPECT_EQ(o.exit_status, 0) << what << "\n" << o.err;
+        EXPECT_EQ(o.err, "") << what;
+        EXPECT_EQ(o.listing, good_[true].listing) << what;
+        EXPECT_TRUE(good_[true].out.ends_with(o.out)) << what;
+        EXPECT_LT(o.out.size(), good_[true].out.size()) << what;
+      } else {
+        expect_failed_run(o, true, c.error_and_unit, what);
+      }
+    }
+  }
+}
+
+// The listing's connection: every way it can fail is 6414, before anything
+// reaches standard output and without leaving a file behind. Each errno is
+// tried twice: every attempt refused (a file that exists but cannot be
+// reached), and only the creating attempts refused while the read-only one
+// meets the absent file for real (a file that cannot be created).
+TEST_F(FaultSweep, ListingOpens) {
+  constexpr int kOpenErrors[] = {ENOSPC, EDQUOT, EIO,     EACCES, EPERM,     EROFS,
+                                 ELOOP,  ENOENT, ENOTDIR, EMFILE, ENFILE,    ENAMETOOLONG,
+                                 EISDIR, ENXIO,  ETXTBSY, ENOMEM, EOVERFLOW, EFBIG};
+  for (int error : kOpenErrors) {
+    for (bool read_only_attempt_real : {false, true}) {
+      const std::string what = std::string("listing opens ") + strerror(error) +
+                               (read_only_attempt_real ? ", creation only" : "");
+      injector_.clear();
+      if (read_only_attempt_real) {
+        injector_.add({Call::kOpen, Stream::kListing, 1, error, false});
+        injector_.add({Call::kOpen, Stream::kListing, 3, error, false});
+      } else {
+        injector_.add({Call::kOpen, Stream::kListing, 1, error, true});
+      }
+      const Outcome o = run_child(dir_, true);
+      EXPECT_EQ(injector_.calls(Call::kOpen, Stream::kListing), 3) << what;
       expect_failed_run(o, true, "F6414: OPEN(preflist.g)", what);
       EXPECT_FALSE(o.listing_exists) << what;
       EXPECT_EQ(o.out, "") << what;
     }
-    expect_good_run(run_with({Call::kLock, Stream::kListing, 1, error, !is_transient(error)}, true),
-                    true, std::string("lock ") + errno_name(error));
+  }
+  // An interrupted open is tried again.
+  for (int error : {EINTR, EAGAIN}) {
+    expect_good_run(run_with({Call::kOpen, Stream::kListing, 1, error, false}, true), true,
+                    std::string("listing open ") + errno_name(error));
   }
 }
 
-// Standard output: records that the device refuses for want of space, or
-// whose access is refused, end the run; other failures, and every failure
-// of bytes outside the record rules, are ignored. With a batch or without,
-// the listing keeps the line of every block decoded before the failure,
-// and a failed batch is reported where its first record was written.
-TEST_F(FaultSweep, StandardOutputWrites) {
+// A lock that the file system refuses is gone without.
+TEST_F(FaultSweep, ListingLock) {
+  for (int error : kErrors) {
+    expect_good_run(run_with({Call::kLock, Stream::kListing, 1, error, !is_transient(error)}, true),
+                    true, std::string("lock ") + errno_name(error));
+  }
+  for (int error : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+    expect_good_run(run_with({Call::kLock, Stream::kListing, 1, error, true}, true), true,
+                    std::string("lock ") + strerror(error));
+  }
+}
+
+// Standard output, records: those that the device refuses for want of
+// space, or whose access is refused, end the run; other failures are
+// ignored. With a batch or without, the listing keeps the line of every
+// block decoded before the failure, and a failed batch is reported where its
+// first record was written: the echo for the first batch, a progress line
+// for the second.
+TEST_F(FaultSweep, StandardOutputRecords) {
   std::string first_record_report[2];
   for (bool batching : {false, true}) {
-    const std::vector<std::string>& writes = stdout_writes_[batching];
-    ASSERT_GE(writes.size(), 4u);
+    const int n = static_cast<int>(stdout_writes_[batching].size());
     // Without a batch there is a write per progress record, and the ones in
     // the middle are all alike: the first few, one in the middle and the
-    // last few (the last record and the bytes of the stop) stand for them.
-    const int n = static_cast<int>(writes.size());
-    for (int k = 1; k <= n; ++k) {
-      if (k > 3 && k < n - 3 && k != n / 2) continue;
-      const std::string& bytes = writes[static_cast<std::size_t>(k - 1)];
-      const bool unchecked = bytes == "\r\n" || bytes.starts_with("Stop - Program terminated.");
+    // last few stand for them. The last three writes are the bytes outside
+    // the record rules (StandardOutputUncheckedBytes).
+    const int records = n - kUncheckedWrites;
+    for (int k = 1; k <= records; ++k) {
+      if (k > 3 && k < records - 3 && k != records / 2) continue;
       for (int error : kErrors) {
         for (bool from_then_on : {false, true}) {
           if (is_transient(error) && from_then_on) continue;
@@ -259,8 +468,7 @@ TEST_F(FaultSweep, StandardOutputWrites) {
             expect_good_run(o, batching, what);
             continue;
           }
-          const bool fatal = !unchecked && error != EIO;
-          if (!fatal) {
+          if (error == EIO) {
             EXPECT_EQ(o.exit_status, 0) << what << "\n" << o.err;
             EXPECT_EQ(o.err, "") << what;
             EXPECT_EQ(o.listing, good_[batching].listing) << what;
@@ -268,8 +476,7 @@ TEST_F(FaultSweep, StandardOutputWrites) {
           }
           expect_failed_run(o, batching, no_space_or_refused(error) + ": WRITE(CON)", what);
           // The failing record's block was decoded, and every block before it.
-          const int decoded = batching ? kBlocks : k - 1;
-          EXPECT_EQ(date_lines(o.listing), decoded) << what;
+          EXPECT_EQ(date_lines(o.listing), decoded_at_write(batching, k)) << what;
           if (k == 1 && error == ENOSPC && !from_then_on) first_record_report[batching] = o.err;
         }
       }
@@ -278,6 +485,133 @@ TEST_F(FaultSweep, StandardOutputWrites) {
   // The first write carries the echo alone, or a batch that begins with it.
   EXPECT_FALSE(first_record_report[false].empty());
   EXPECT_EQ(first_record_report[true], first_record_report[false]);
+}
+
+// A batch that begins with a progress line is reported at the statement
+// that wrote that line, exactly as the line's own write is without a batch,
+// and not where the batch happened to be flushed.
+TEST_F(FaultSweep, RefusedBatchNamesItsFirstProgressLine) {
+  const std::string& second = stdout_writes_[true][1];
+  const int unbatched_k = second_batch_block_ + 1;
+  ASSERT_TRUE(stdout_writes_[false][static_cast<std::size_t>(unbatched_k - 1)].starts_with(
+      second.substr(0, kProgressStart.size() + 8)));
+  for (int error : {ENOSPC, EACCES}) {
+    const std::string what = std::string("second batch ") + errno_name(error);
+    const Outcome batched = run_with({Call::kWrite, Stream::kStdout, 2, error, false}, true);
+    const Outcome alone =
+        run_with({Call::kWrite, Stream::kStdout, unbatched_k, error, false}, false);
+    expect_failed_run(batched, true, no_space_or_refused(error) + ": WRITE(CON)", what);
+    EXPECT_EQ(batched.err, alone.err) << what;
+    EXPECT_EQ(batched.err.find("console.cpp"), std::string::npos) << what << "\n" << batched.err;
+    // Every block was decoded before the batch was written; what reached
+    // standard output is the first batch, and the owed line end at the end.
+    EXPECT_EQ(date_lines(batched.listing), kBlocks) << what;
+    EXPECT_EQ(batched.listing, good_[true].listing) << what;
+    const std::size_t first_batch = good_[true].out.find(second);
+    ASSERT_NE(first_batch, std::string::npos);
+    EXPECT_EQ(batched.out, good_[true].out.substr(0, first_batch) + "\r\n") << what;
+  }
+}
+
+// Standard output, bytes outside the record rules (the line end before the
+// stop, the stop message, the line end owed at the end of the run): their
+// failures are ignored, and a batch changes nothing of the outcome.
+// Standard output, standard error, exit status and listing are the same
+// with and without the batch, and are those of the good run less the
+// refused bytes.
+TEST_F(FaultSweep, StandardOutputUncheckedBytes) {
+  const std::string pieces[kUncheckedWrites] = {"\r\n", "Stop - Program terminated.\r\n", "\r\n"};
+  std::size_t tail = 0;
+  for (const std::string& piece : pieces) tail += piece.size();
+  for (bool batching : {false, true}) {
+    const std::vector<std::string>& writes = stdout_writes_[batching];
+    ASSERT_GE(writes.size(), std::size_t{kUncheckedWrites} + 2);
+    for (int i = 0; i < kUncheckedWrites; ++i) {
+      EXPECT_EQ(writes[writes.size() - kUncheckedWrites + static_cast<std::size_t>(i)], pieces[i]);
+    }
+  }
+  const std::string& good_out = good_[false].out;
+  ASSERT_EQ(good_[true].out, good_out);
+  const std::string head = good_out.substr(0, good_out.size() - tail);
+  for (int i = 0; i < kUncheckedWrites; ++i) {
+    for (int error : kErrors) {
+      for (bool from_then_on : {false, true}) {
+        if (is_transient(error) && from_then_on) continue;
+        const std::string what = std::string("unchecked piece ") + std::to_string(i + 1) + " " +
+                                 errno_name(error) + (from_then_on ? " from then on" : "");
+        Outcome o[2];
+        for (bool batching : {false, true}) {
+          const int k =
+              static_cast<int>(stdout_writes_[batching].size()) - kUncheckedWrites + i + 1;
+          o[batching] = run_with({Call::kWrite, Stream::kStdout, k, error, from_then_on}, batching);
+        }
+        EXPECT_EQ(o[true].out, o[false].out) << what;
+        EXPECT_EQ(o[true].err, o[false].err) << what;
+        EXPECT_EQ(o[true].exit_status, o[false].exit_status) << what;
+        EXPECT_EQ(o[true].listing, o[false].listing) << what;
+        std::string expected = head;
+        for (int j = 0; j < kUncheckedWrites; ++j) {
+          const bool refused = j == i || (from_then_on && j > i);
+          if (!refused || is_transient(error)) expected += pieces[j];
+        }
+        EXPECT_EQ(o[false].out, expected) << what;
+        EXPECT_EQ(o[false].err, "") << what;
+        EXPECT_EQ(o[false].exit_status, 0) << what;
+        EXPECT_EQ(o[false].listing, good_[false].listing) << what;
+      }
+    }
+  }
+}
+
+// The signals' set-up at start: when any of its calls is refused, the run
+// ends before it touches a file, with the system's refusal of the console's
+// connection; it never goes on in a state where a signal could end it
+// without a report.
+TEST_F(FaultSweep, SignalSetUp) {
+  const int changes = count(true, Call::kSigaction, Stream::kProcess);
+  ASSERT_GE(changes, 6);  // SIGPIPE, SIGXFSZ, SIGALRM, and each interrupt asked
+  ASSERT_EQ(count(true, Call::kSigprocmask, Stream::kProcess), 1);
+  for (Call call : {Call::kSigaction, Call::kSigprocmask}) {
+    const int calls = call == Call::kSigaction ? changes : 1;
+    for (int k = 1; k <= calls; ++k) {
+      for (int error : {EINVAL, EFAULT}) {
+        const std::string what =
+            std::string(name_of(call)) + " " + std::to_string(k) + " " + strerror(error);
+        const Outcome o = run_with({call, Stream::kProcess, k, error, false}, true);
+        expect_failed_run(o, true, "F6412: OPEN(CON)", what);
+        EXPECT_EQ(o.out, "") << what;
+        EXPECT_FALSE(o.listing_exists) << what;
+        EXPECT_EQ(injector_.calls(Call::kOpen, Stream::kInput), 0) << what;
+      }
+    }
+  }
+}
+
+// A standard stream that is closed at start is connected to the null
+// device; when that cannot be opened, the run ends before it opens a file of
+// its own, with the open's report.
+TEST_F(FaultSweep, NullDeviceForAClosedStream) {
+  struct Case {
+    int error;
+    const char* error_and_unit;
+  } cases[] = {
+      {ENOENT, "F6416: OPEN(/dev/null)"},
+      {EACCES, "F6414: OPEN(/dev/null)"},
+      {EMFILE, "F6412: OPEN(/dev/null)"},
+  };
+  injector_.clear();
+  expect_good_run(run_child(dir_, true, true), true, "standard input closed");
+  const int opens = injector_.calls(Call::kOpen, Stream::kOther);
+  ASSERT_EQ(opens, 1);
+  for (const Case& c : cases) {
+    injector_.clear();
+    injector_.add({Call::kOpen, Stream::kOther, 1, c.error, false});
+    const Outcome o = run_child(dir_, true, true);
+    expect_failed_run(o, true, c.error_and_unit, strerror(c.error));
+    EXPECT_EQ(o.out, "") << strerror(c.error);
+    EXPECT_FALSE(o.listing_exists) << strerror(c.error);
+    EXPECT_EQ(injector_.calls(Call::kOpen, Stream::kInput), 0) << strerror(c.error);
+  }
 }
 
 // The input: a refused open ends the run before anything else is touched;

@@ -27,7 +27,7 @@ inline std::string report_text(const Failure& failure) {
 
 class FatalCapture {
  public:
-  FatalCapture() : previous_(set_fatal_hooks({&FatalCapture::sink, nullptr, nullptr})) {}
+  FatalCapture() : previous_(set_fatal_hooks({&FatalCapture::sink, nullptr})) {}
   ~FatalCapture() { set_fatal_hooks(previous_); }
   FatalCapture(const FatalCapture&) = delete;
   FatalCapture& operator=(const FatalCapture&) = delete;

@@ -21,7 +21,7 @@ void reset_run_state() {
   signal_state.action = nullptr;
   before_wait_hook = nullptr;
   // A test's own sink (FatalCapture) is the test's, not the program's.
-  set_fatal_hooks({fatal_hooks().sink, nullptr, nullptr});
+  set_fatal_hooks({fatal_hooks().sink, nullptr});
   frame_stack = {};
 
   BLKBUF = BlockBytes{};

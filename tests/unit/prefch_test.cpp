@@ -42,7 +42,7 @@ class Prefch : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::reset_run_state();
-    set_fatal_hooks({throwing_sink, nullptr, nullptr});
+    set_fatal_hooks({throwing_sink, nullptr});
   }
   void TearDown() override { testing::reset_run_state(); }
 
@@ -331,7 +331,7 @@ TEST_F(Prefch, PackedNibbleAboveNineEndsTheRunInsidePrefch) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     testing::reset_run_state();
-    set_fatal_hooks({throwing_sink, nullptr, nullptr});
+    set_fatal_hooks({throwing_sink, nullptr});
     RoutineFrame main_program(nullptr);
     try {
       decode(row.block);
