@@ -2,9 +2,7 @@
 // the cases a real file cannot produce on demand: a read that fails in the
 // middle of the input, writes that come up short, and a block loop that runs
 // through its bound.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,29 +21,25 @@ namespace {
 using testing::BlockBuilder;
 using testing::ScratchDir;
 
-struct ChildRun {
-  std::string out, err;
-  int exit_status;
-};
+using testing::Child;
+using testing::ChildResult;
+using testing::ChildSetup;
 
-// Runs prefscan_main in a forked child inside `dir` after `prepare`.
-ChildRun run_in_child(const ScratchDir& dir, const std::string& input,
-                      const std::function<void()>& prepare) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    prepare();
-    std::string name = input;
-    char* argv[] = {const_cast<char*>("prefscan"), name.data(), nullptr};
-    _exit(prefscan_main(2, argv));
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {dir.read("stdout"), dir.read("stderr"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+// Runs prefscan_main on `input` in a forked child inside `dir` after
+// `prepare`.
+ChildResult run_in_child(const ScratchDir& dir, const std::string& input,
+                         const std::function<void()>& prepare) {
+  ChildSetup setup;
+  setup.cwd = dir.path();
+  return Child::call(
+             [&] {
+               prepare();
+               std::string name = input;
+               char* argv[] = {const_cast<char*>("prefscan"), name.data(), nullptr};
+               return prefscan_main(2, argv);
+             },
+             setup)
+      .wait();
 }
 
 // Reads of the input come in odd-sized pieces, like those of a pipe, and
@@ -68,7 +62,7 @@ TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   for (int i = 0; i < 70; ++i)
     input += BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}).str();
   dir.write("in.dat", input);
-  const ChildRun r = run_in_child(dir, "in.dat", [] { sys.read = fourth_read_fails; });
+  const ChildResult r = run_in_child(dir, "in.dat", [] { sys.read = fourth_read_fails; });
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("run-time error F6500: READ(in.dat)\r\n"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("rec #      21"), std::string::npos);
@@ -89,7 +83,7 @@ TEST(Driver, ShortWritesAreCompleted) {
   for (int i = 0; i < 50; ++i)
     input += BlockBuilder::type9({0, 4, 0, 6, 0, 2, 3, 5, 9, 0, 1}).str();
   dir.write("in.dat", input);
-  const ChildRun r = run_in_child(dir, "in.dat", [] { sys.write = three_bytes_at_a_time; });
+  const ChildResult r = run_in_child(dir, "in.dat", [] { sys.write = three_bytes_at_a_time; });
   EXPECT_EQ(r.exit_status, 0) << r.err;
   std::string listing = "  Date (Day of year) Time\r\n\r\n";
   for (int i = 0; i < 50; ++i) listing += "2004.02.29 ( 60) 23:59:01\r\n";
@@ -101,7 +95,7 @@ TEST(Driver, ShortWritesAreCompleted) {
 TEST(Driver, LoopThatRunsThroughItsBoundSaysSo) {
   ScratchDir dir;
   dir.write("in.dat", BlockBuilder().str() + BlockBuilder().str() + BlockBuilder().str());
-  const ChildRun r = run_in_child(dir, "in.dat", [] { MAXREC = 2; });
+  const ChildResult r = run_in_child(dir, "in.dat", [] { MAXREC = 2; });
   EXPECT_EQ(r.exit_status, 0);
   const std::string line2 = "  Decoding preface:       rec #       2 type  0  00000 000000\r";
   // The first free-form record after a progress line is written whole over
