@@ -59,7 +59,7 @@ TEST(Fault, PermissionsAreRefusedForAnUnprivilegedUser) {
     ScratchDir dir;
     dir.write("in.dat", listed_block());
     const std::string what = c.what;
-    if (what == "unreadable input") chmod(dir.file("in.dat").c_str(), 0600);
+    if (what == "unreadable input") chmod(dir.file("in.dat").c_str(), 0000);
     if (what == "read-only listing") {
       dir.write("preflist.g", "old content\r\n");
       chmod(dir.file("preflist.g").c_str(), 0444);

@@ -41,7 +41,7 @@ RunResult run_prefscan(const ScratchDir& dir, const std::vector<std::string>& ar
   setup.stdout_fd = out;
 
   std::vector<std::string> argv;
-  if (options.unprivileged) {
+  if (options.unprivileged && geteuid() == 0) {
     argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
   }
   argv.push_back(prefscan_binary());

@@ -19,8 +19,10 @@ struct RunOptions {
   std::string stdout_path;
   // Standard output is a pipe whose reading end is already closed.
   bool stdout_closed_pipe = false;
-  // Run as the unprivileged user nobody (through setpriv), so permission
-  // bits apply even when the tests run as root.
+  // Permission bits apply to the run: as root, who passes them all, the
+  // binary runs as the user nobody (through setpriv, which an ordinary user
+  // may not use); any other user is bound by them already and runs it as
+  // it is.
   bool unprivileged = false;
   // Runs in the child just before the exec (see ChildSetup::in_child).
   std::function<bool()> in_child;
