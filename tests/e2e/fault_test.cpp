@@ -16,10 +16,6 @@
 namespace prefscan::testing {
 namespace {
 
-const std::string kDateLine = "2001.07.04 (185) 12:34:56\r\n";
-
-std::string listed_block() { return BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}); }
-
 TEST(Fault, MissingInputFileTouchesNothing) {
   for (bool listing_exists : {false, true}) {
     ScratchDir dir;
@@ -46,39 +42,42 @@ TEST(Fault, DirectoryAsInputIsAFailedRead) {
   EXPECT_EQ(dir.read("preflist.g"), kListingHeader);
 }
 
+// Each fails before the echo, so standard output stays empty.
 TEST(Fault, PermissionsAreRefusedForAnUnprivilegedUser) {
   struct Case {
     const char* what;
+    void (*setup)(const ScratchDir& dir);
     std::string error_and_unit;
+    void (*check)(const ScratchDir& dir);  // what the run left of the listing
   } cases[] = {
-      {"unreadable input", "F6414: OPEN(in.dat)"},
-      {"read-only listing", "F6421: WRITE(preflist.g)"},
-      {"unwritable directory", "F6414: OPEN(preflist.g)"},
+      {"unreadable input",
+       [](const ScratchDir& dir) { ASSERT_EQ(chmod(dir.file("in.dat").c_str(), 0000), 0); },
+       "F6414: OPEN(in.dat)",
+       [](const ScratchDir& dir) { EXPECT_FALSE(dir.exists("preflist.g")); }},
+      {"read-only listing",
+       [](const ScratchDir& dir) {
+         dir.write("preflist.g", "old content\r\n");
+         ASSERT_EQ(chmod(dir.file("preflist.g").c_str(), 0444), 0);
+       },
+       "F6421: WRITE(preflist.g)",
+       [](const ScratchDir& dir) { EXPECT_EQ(dir.read("preflist.g"), "old content\r\n"); }},
+      {"unwritable directory",
+       [](const ScratchDir& dir) { ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0); },
+       "F6414: OPEN(preflist.g)",
+       [](const ScratchDir& dir) { EXPECT_FALSE(dir.exists("preflist.g")); }},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.write("in.dat", listed_block());
-    const std::string what = c.what;
-    if (what == "unreadable input") chmod(dir.file("in.dat").c_str(), 0000);
-    if (what == "read-only listing") {
-      dir.write("preflist.g", "old content\r\n");
-      chmod(dir.file("preflist.g").c_str(), 0444);
-    }
-    if (what == "unwritable directory") chmod(dir.path().c_str(), 0555);
-    RunOptions as_nobody;
-    as_nobody.unprivileged = true;
-    const RunResult r = run_prefscan(dir, {"in.dat"}, as_nobody);
-    chmod(dir.path().c_str(), 0777);
-    EXPECT_EQ(r.exit_status, 1) << what;
-    EXPECT_TRUE(is_main_program_report(r.err, c.error_and_unit)) << what << ": " << r.err;
-    // Each fails before the echo, so standard output stays empty.
-    EXPECT_EQ(r.out, "") << what;
-    if (what == "read-only listing") {
-      EXPECT_EQ(dir.read("preflist.g"), "old content\r\n");
-    }
-    if (what == "unwritable directory") {
-      EXPECT_FALSE(dir.exists("preflist.g"));
-    }
+    c.setup(dir);
+    RunOptions unprivileged;
+    unprivileged.unprivileged = true;
+    const RunResult r = run_prefscan(dir, {"in.dat"}, unprivileged);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(is_main_program_report(r.err, c.error_and_unit)) << r.err;
+    EXPECT_EQ(r.out, "");
+    c.check(dir);
   }
 }
 
@@ -113,7 +112,7 @@ TEST(Fault, ClosedStandardOutputStillGetsTheListingWritten) {
   const RunResult r = run_prefscan(dir, {"in.dat"}, closed);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine);
 }
 
 // Standard output that is not a terminal is written in batches, so the
@@ -127,7 +126,7 @@ TEST(Fault, ConsoleOnAFullDeviceEndsTheRunWithEveryLineListed) {
   const RunResult r = run_prefscan(dir, {"in.dat"}, full);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(is_main_program_report(r.err, "F6422: WRITE(CON)")) << r.err;
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine);
 }
 
 // With standard output and error closed, the files opened next must not
@@ -141,7 +140,7 @@ TEST(Fault, ClosedStandardStreamsDoNotLeakIntoTheListing) {
   closed.close_stderr = true;
   const RunResult r = start_prefscan(dir, {"in.dat"}, closed).wait();
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine);
   EXPECT_EQ(dir.read("in.dat").size(), 3 * 4096u);
 }
 
@@ -166,7 +165,7 @@ TEST(Fault, InterruptingSignalsKeepTheListing) {
     const RunResult r = run.wait();
     close(writer);
     EXPECT_TRUE(r.ended_by_signal(signal_number)) << signal_number << ": " << r.exit_status;
-    EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine) << signal_number;
+    EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine) << signal_number;
     ASSERT_GE(r.out.size(), 3u);
     EXPECT_EQ(r.out.substr(r.out.size() - 3), "\r\r\n") << signal_number;
     EXPECT_EQ(r.out.find("Stop"), std::string::npos);
@@ -195,7 +194,7 @@ TEST(Fault, SignalIgnoredAtStartStaysIgnored) {
   close(writer);
   const RunResult r = run.wait();
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine);
 }
 
 }  // namespace

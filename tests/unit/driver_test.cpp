@@ -11,6 +11,7 @@
 
 #include "block_builder.h"
 #include "driver/program.h"
+#include "expected_output.h"
 #include "platform/calls.h"
 #include "run_prefscan.h"
 #include "shared/blockdata.h"
@@ -19,11 +20,13 @@ namespace prefscan {
 namespace {
 
 using testing::BlockBuilder;
-using testing::ScratchDir;
-
 using testing::Child;
 using testing::ChildResult;
 using testing::ChildSetup;
+using testing::kListedLine;
+using testing::kListingHeader;
+using testing::listed_block;
+using testing::ScratchDir;
 
 // Runs prefscan_main on `input` in a forked child inside `dir` after
 // `prepare`.
@@ -59,8 +62,7 @@ ssize_t fourth_read_fails(int fd, void* buffer, size_t size) {
 TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   ScratchDir dir;
   std::string input;
-  for (int i = 0; i < 70; ++i)
-    input += BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}).str();
+  for (int i = 0; i < 70; ++i) input += listed_block();
   dir.write("in.dat", input);
   const ChildResult r = run_in_child(dir, "in.dat", [] { sys.read = fourth_read_fails; });
   EXPECT_EQ(r.exit_status, 1);
@@ -68,8 +70,8 @@ TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   EXPECT_NE(r.out.find("rec #      21"), std::string::npos);
   EXPECT_EQ(r.out.find("rec #      22"), std::string::npos);
   EXPECT_EQ(r.out.find("Stop"), std::string::npos);
-  std::string listing = "  Date (Day of year) Time\r\n\r\n";
-  for (int i = 0; i < 21; ++i) listing += "2001.07.04 (185) 12:34:56\r\n";
+  std::string listing = kListingHeader;
+  for (int i = 0; i < 21; ++i) listing += kListedLine;
   EXPECT_EQ(dir.read("preflist.g"), listing);
 }
 
@@ -85,7 +87,7 @@ TEST(Driver, ShortWritesAreCompleted) {
   dir.write("in.dat", input);
   const ChildResult r = run_in_child(dir, "in.dat", [] { sys.write = three_bytes_at_a_time; });
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  std::string listing = "  Date (Day of year) Time\r\n\r\n";
+  std::string listing = kListingHeader;
   for (int i = 0; i < 50; ++i) listing += "2004.02.29 ( 60) 23:59:01\r\n";
   EXPECT_EQ(dir.read("preflist.g"), listing);
   const std::string end = "01\r\r\nStop - Program terminated.\r\n\r\n";
