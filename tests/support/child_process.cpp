@@ -188,6 +188,18 @@ Child Child::start(const std::vector<std::string>* argv, const std::function<int
       }
     }
     if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) child_fails(report[1], kDirectory);
+    if (body == nullptr) {
+      // A program starts with every signal at its default and none blocked,
+      // whatever the test process ignores or blocks.
+      struct sigaction default_action{};
+      default_action.sa_handler = SIG_DFL;
+      for (int s = 1; s < NSIG; ++s) {
+        if (s != SIGKILL && s != SIGSTOP) (void)sigaction(s, &default_action, nullptr);
+      }
+      sigset_t none;
+      sigemptyset(&none);
+      (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+    }
     if (setup.in_child && !setup.in_child()) child_fails(report[1], kInChild);
     if (body != nullptr) {
       close(report[1]);
@@ -296,7 +308,7 @@ ChildResult Child::wait_within(milliseconds limit) {
       kill(pid_, SIGKILL);
       reap(true);
       result.timed_out = true;
-      ADD_FAILURE() << "child " << pid_ << " had not ended by its deadline and was killed";
+      ADD_FAILURE() << "child " << pid_ << " had not ended in the time allowed and was killed";
       break;
     }
     const int wait_ms = static_cast<int>(std::min<long long>(left.count() + 1, INT_MAX));

@@ -80,7 +80,8 @@ struct ChildResult {
 class Child {
  public:
   // Execs argv[0] (looked up in PATH when it holds no slash) with `argv`.
-  // Descriptors above 2 do not reach the program.
+  // Descriptors above 2 do not reach the program; it starts with every
+  // signal at its default action and unblocked (in_child may change that).
   static Child exec(const std::vector<std::string>& argv, const ChildSetup& setup = {});
   // Runs `body` in a forked child; its result is the exit code.
   static Child call(const std::function<int()>& body, const ChildSetup& setup = {});
