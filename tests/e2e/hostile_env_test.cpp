@@ -187,7 +187,9 @@ class IgnoreSigpipe {
 
 // Block `i` of run `run`: a listed block whose date line tells both.
 std::string numbered_block(int run, int i) {
-  const int day = 1 + i % 365, hour = i / 365, minute = i % 60;
+  const int day = 1 + i % 365;
+  const int hour = i / 365;
+  const int minute = i % 60;
   return BlockBuilder::type9({1, run, day / 100, day / 10 % 10, day % 10, hour / 10, hour % 10,
                               minute / 10, minute % 10, 0, run});
 }
@@ -195,7 +197,8 @@ std::string numbered_block(int run, int i) {
 TEST(HostileEnvironment, RunsInOneDirectoryTakeTurnsOnTheListing) {
   constexpr int kRuns = 3;
   constexpr int kBlocks = 2000;
-  std::vector<std::string> inputs(kRuns), alone(kRuns);
+  std::vector<std::string> inputs(kRuns);
+  std::vector<std::string> alone(kRuns);
   for (int k = 0; k < kRuns; ++k) {
     for (int i = 0; i < kBlocks; ++i) inputs[k] += numbered_block(k, i);
     ScratchDir solo;
@@ -221,7 +224,7 @@ TEST(HostileEnvironment, RunsInOneDirectoryTakeTurnsOnTheListing) {
     ASSERT_GE(writers[k].get(), 0);
     ASSERT_EQ(fcntl(writers[k].get(), F_SETFL, fcntl(writers[k].get(), F_GETFL) | O_NONBLOCK), 0);
   }
-  constexpr std::size_t kTurn = 16 * 4096;
+  constexpr std::size_t kTurn = std::size_t{16} * 4096;
   std::vector<std::size_t> fed(kRuns, 0);
   for (int left = kRuns; left > 0;) {
     ASSERT_FALSE(runs[0].past_deadline());
@@ -382,7 +385,8 @@ TEST(HostileEnvironment, NonBlockingStandardOutputWithASlowReaderGetsEveryByte) 
 
   ScratchDir dir;
   dir.write("in.dat", listed_blocks(300));
-  Fd read_end, write_end;
+  Fd read_end;
+  Fd write_end;
   ASSERT_NO_FATAL_FAILURE(small_pipe(read_end, write_end));
   ChildSetup child;
   child.stdout_fd = write_end.get();

@@ -53,7 +53,7 @@ const char* step_name(int step) {
 
 [[noreturn]] void child_fails(int report_fd, int step) {
   const SetupFailure f{step, errno};
-  (void)!write(report_fd, &f, sizeof f);
+  [[maybe_unused]] const ssize_t ignored = write(report_fd, &f, sizeof f);
   _exit(127);
 }
 
@@ -63,6 +63,89 @@ int open_for_child(const std::string& path, int flags) {
   const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
   return fd;
+}
+
+// The descriptors a child puts on 0, 1 and 2 (-1: the stream is closed).
+// Those opened here, on files in the capture directory, are closed on exec
+// and by the destructor, once the child has its own.
+struct ChildStreams {
+  int source[3] = {-1, -1, -1};
+  std::vector<int> opened;
+  bool out_captured = false;
+  bool err_captured = false;
+
+  ChildStreams(const ChildSetup& setup, const std::string& capture_dir) {
+    source[0] = setup.stdin_fd;
+    source[1] = setup.stdout_fd;
+    source[2] = setup.stderr_fd;
+    if (source[0] < 0 && !setup.close_stdin) {
+      const std::string path = capture_dir + "/stdin";
+      std::ofstream(path, std::ios::binary) << setup.stdin_bytes;
+      opened.push_back(source[0] = open_for_child(path, O_RDONLY));
+    }
+    constexpr int kWrite = O_WRONLY | O_CREAT | O_TRUNC;
+    if (source[1] < 0 && !setup.close_stdout) {
+      opened.push_back(source[1] = open_for_child(capture_dir + "/stdout", kWrite));
+      out_captured = true;
+    }
+    if (source[2] < 0 && !setup.close_stderr) {
+      opened.push_back(source[2] = open_for_child(capture_dir + "/stderr", kWrite));
+      err_captured = true;
+    }
+  }
+  ~ChildStreams() {
+    for (int fd : opened) close(fd);
+  }
+  ChildStreams(const ChildStreams&) = delete;
+  ChildStreams& operator=(const ChildStreams&) = delete;
+};
+
+// In the child: each source is first moved above 2, so that one given as
+// 0, 1 or 2 is not overwritten before its turn.
+void put_streams(const ChildStreams& streams, int report_fd) {
+  int high[3];
+  for (int i = 0; i < 3; ++i) {
+    high[i] = streams.source[i] < 0 ? -1 : fcntl(streams.source[i], F_DUPFD_CLOEXEC, 10);
+    if (streams.source[i] >= 0 && high[i] < 0) child_fails(report_fd, kStreams);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (high[i] < 0) {
+      close(i);
+    } else if (dup2(high[i], i) != i) {
+      child_fails(report_fd, kStreams);
+    }
+  }
+}
+
+// A program starts with every signal at its default and none blocked,
+// whatever the test process ignores or blocks.
+void default_signals() {
+  struct sigaction default_action{};
+  default_action.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) {
+    if (s != SIGKILL && s != SIGSTOP) (void)sigaction(s, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The forked child: its streams, its directory, the test's setup, then the
+// function or the exec.
+[[noreturn]] void become_child(const ChildStreams& streams, int report_fd, const ChildSetup& setup,
+                               char* const* argv, const std::function<int()>* body) {
+  put_streams(streams, report_fd);
+  if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) child_fails(report_fd, kDirectory);
+  if (body == nullptr) default_signals();
+  if (setup.in_child && !setup.in_child()) child_fails(report_fd, kInChild);
+  if (body != nullptr) {
+    close(report_fd);
+    _exit((*body)());
+  }
+  // Whatever else the test process holds open stays behind.
+  (void)syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
+  execvp(argv[0], argv);
+  child_fails(report_fd, kExec);
 }
 
 // The state letter of /proc/<pid>/stat and whether /proc/<pid>/status lists
@@ -139,29 +222,12 @@ Child Child::start(const std::vector<std::string>* argv, const std::function<int
   Child c;
   c.capture_dir_ = make_temp_dir("prefscan-child");
   c.deadline_ = steady_clock::now() + setup.deadline;
+  const ChildStreams streams(setup, c.capture_dir_);
+  c.out_captured_ = streams.out_captured;
+  c.err_captured_ = streams.err_captured;
 
-  // The descriptors the child puts on 0, 1 and 2 (-1: closed), and those of
-  // them the parent opened and closes once the child has its own.
-  int source[3] = {setup.stdin_fd, setup.stdout_fd, setup.stderr_fd};
-  std::vector<int> opened;
-  if (source[0] < 0 && !setup.close_stdin) {
-    const std::string path = c.capture_dir_ + "/stdin";
-    std::ofstream(path, std::ios::binary) << setup.stdin_bytes;
-    opened.push_back(source[0] = open_for_child(path, O_RDONLY));
-  }
-  if (source[1] < 0 && !setup.close_stdout) {
-    opened.push_back(source[1] =
-                         open_for_child(c.capture_dir_ + "/stdout", O_WRONLY | O_CREAT | O_TRUNC));
-    c.out_captured_ = true;
-  }
-  if (source[2] < 0 && !setup.close_stderr) {
-    opened.push_back(source[2] =
-                         open_for_child(c.capture_dir_ + "/stderr", O_WRONLY | O_CREAT | O_TRUNC));
-    c.err_captured_ = true;
-  }
-
-  std::vector<char*> args;
   std::vector<std::string> arg_text;
+  std::vector<char*> args;
   if (argv != nullptr) {
     arg_text = *argv;
     for (std::string& a : arg_text) args.push_back(a.data());
@@ -172,47 +238,9 @@ Child Child::start(const std::vector<std::string>* argv, const std::function<int
   if (pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   c.pid_ = fork();
   if (c.pid_ < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (c.pid_ == 0) {
-    // Every source is first moved above 2, so that one given as 0, 1 or 2
-    // is not overwritten before its turn.
-    int high[3];
-    for (int i = 0; i < 3; ++i) {
-      high[i] = source[i] < 0 ? -1 : fcntl(source[i], F_DUPFD_CLOEXEC, 10);
-      if (source[i] >= 0 && high[i] < 0) child_fails(report[1], kStreams);
-    }
-    for (int i = 0; i < 3; ++i) {
-      if (high[i] < 0) {
-        close(i);
-      } else if (dup2(high[i], i) != i) {
-        child_fails(report[1], kStreams);
-      }
-    }
-    if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) child_fails(report[1], kDirectory);
-    if (body == nullptr) {
-      // A program starts with every signal at its default and none blocked,
-      // whatever the test process ignores or blocks.
-      struct sigaction default_action{};
-      default_action.sa_handler = SIG_DFL;
-      for (int s = 1; s < NSIG; ++s) {
-        if (s != SIGKILL && s != SIGSTOP) (void)sigaction(s, &default_action, nullptr);
-      }
-      sigset_t none;
-      sigemptyset(&none);
-      (void)sigprocmask(SIG_SETMASK, &none, nullptr);
-    }
-    if (setup.in_child && !setup.in_child()) child_fails(report[1], kInChild);
-    if (body != nullptr) {
-      close(report[1]);
-      _exit((*body)());
-    }
-    // Whatever else the test process holds open stays behind.
-    (void)syscall(SYS_close_range, 3U, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
-    execvp(args[0], args.data());
-    child_fails(report[1], kExec);
-  }
+  if (c.pid_ == 0) become_child(streams, report[1], setup, args.data(), body);
 
   close(report[1]);
-  for (int fd : opened) close(fd);
   c.pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, c.pid_, 0));
   SetupFailure failure{};
   ssize_t n;

@@ -44,7 +44,7 @@ RunResult run_prefscan(const ScratchDir& dir, const std::vector<std::string>& ar
   if (options.unprivileged && geteuid() == 0) {
     argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
   }
-  argv.push_back(prefscan_binary());
+  argv.emplace_back(prefscan_binary());
   argv.insert(argv.end(), args.begin(), args.end());
   Child child = Child::exec(argv, setup);
   if (out >= 0) close(out);
