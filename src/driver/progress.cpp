@@ -11,11 +11,6 @@
 namespace prefscan {
 namespace {
 
-// The blanks between "' type'" and ",i3" lie outside the quotes and have no
-// effect; the text is kept as the program has always stored it.
-constexpr Layout kProgressLayout = layout_text(
-    R"layout((1x,' Decoding preface:       rec #',i8,' type'                                       ,i3,2x,5z1,1x,6z1,a1,\))layout");
-
 constexpr char kCarriageReturn = '\r';
 
 }  // namespace

@@ -24,14 +24,6 @@ namespace {
 constexpr std::string_view kHeaderText = "  Date (Day of year) Time";
 constexpr Layout kHeaderLayout = layout_text("(a/)");
 
-// Far more fields than items: the write stops at the first hexadecimal
-// field with no item left, after column 22.
-constexpr Layout kDatstrLayout = layout_text(
-    "(I6,I3,1X,5Z1,1X,6Z1,1X,2Z1,2(1X,6Z1),1X,7Z1,1X,2Z1,1X,Z1,1X,2Z1,2(1X,3Z1),1X,14Z1,4(2X,3Z1,1X,Z1,1X,4Z1))");
-
-constexpr Layout kDateLineLayout =
-    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
-
 constexpr const FixedPlan& kDatstrPlan = kFixedPlan<kDatstrLayout, kBlockRowItems>;
 
 // The column of the work text that holds item `item` of the block row,

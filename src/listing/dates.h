@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "textio/checked.h"
+#include "textio/layout.h"
 
 namespace prefscan {
 
@@ -16,6 +17,15 @@ extern std::int32_t IMONTH;  // 1..12
 extern std::int32_t IDAY;    // day of month; outside 1..31 for a day of year outside the year
 // Day of year on which each month begins in a common year.
 extern const Table<std::int32_t, 12> MSTART;
+
+// The work text: far more fields than items, so the write stops at the
+// first hexadecimal field with no item left, after column 22.
+inline constexpr Layout kDatstrLayout = layout_text(
+    "(I6,I3,1X,5Z1,1X,6Z1,1X,2Z1,2(1X,6Z1),1X,7Z1,1X,2Z1,1X,Z1,1X,2Z1,2(1X,3Z1),1X,14Z1,4(2X,3Z1,1X,Z1,1X,4Z1))");
+
+// The listing's date line. Blanks outside its literals have no effect.
+inline constexpr Layout kDateLineLayout =
+    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
 
 // Writes the header of one run to the listing: its text and an empty record.
 void write_listing_header();

@@ -1,12 +1,10 @@
 // Runs that fail: the fatal report on standard error, exit status 1, and
 // what standard output and the listing keep.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -18,10 +16,6 @@
 namespace prefscan::testing {
 namespace {
 
-const std::string kDateLine = "2001.07.04 (185) 12:34:56\r\n";
-
-std::string listed_block() { return BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}); }
-
 TEST(Fault, MissingInputFileTouchesNothing) {
   for (bool listing_exists : {false, true}) {
     ScratchDir dir;
@@ -29,8 +23,7 @@ TEST(Fault, MissingInputFileTouchesNothing) {
     const RunResult r = run_prefscan(dir, {"nofile.dat"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(is_main_program_report(r.err, "F6416: OPEN(nofile.dat)"))
-        << r.err;
+    EXPECT_TRUE(is_main_program_report(r.err, "F6416: OPEN(nofile.dat)")) << r.err;
     EXPECT_EQ(dir.exists("preflist.g"), listing_exists);
     if (listing_exists) {
       EXPECT_EQ(dir.read("preflist.g"), "kept");
@@ -49,39 +42,42 @@ TEST(Fault, DirectoryAsInputIsAFailedRead) {
   EXPECT_EQ(dir.read("preflist.g"), kListingHeader);
 }
 
+// Each fails before the echo, so standard output stays empty.
 TEST(Fault, PermissionsAreRefusedForAnUnprivilegedUser) {
   struct Case {
     const char* what;
+    void (*setup)(const ScratchDir& dir);
     std::string error_and_unit;
+    void (*check)(const ScratchDir& dir);  // what the run left of the listing
   } cases[] = {
-      {"unreadable input", "F6414: OPEN(in.dat)"},
-      {"read-only listing", "F6421: WRITE(preflist.g)"},
-      {"unwritable directory", "F6414: OPEN(preflist.g)"},
+      {"unreadable input",
+       [](const ScratchDir& dir) { ASSERT_EQ(chmod(dir.file("in.dat").c_str(), 0000), 0); },
+       "F6414: OPEN(in.dat)",
+       [](const ScratchDir& dir) { EXPECT_FALSE(dir.exists("preflist.g")); }},
+      {"read-only listing",
+       [](const ScratchDir& dir) {
+         dir.write("preflist.g", "old content\r\n");
+         ASSERT_EQ(chmod(dir.file("preflist.g").c_str(), 0444), 0);
+       },
+       "F6421: WRITE(preflist.g)",
+       [](const ScratchDir& dir) { EXPECT_EQ(dir.read("preflist.g"), "old content\r\n"); }},
+      {"unwritable directory",
+       [](const ScratchDir& dir) { ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0); },
+       "F6414: OPEN(preflist.g)",
+       [](const ScratchDir& dir) { EXPECT_FALSE(dir.exists("preflist.g")); }},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
     dir.write("in.dat", listed_block());
-    const std::string what = c.what;
-    if (what == "unreadable input") chmod(dir.file("in.dat").c_str(), 0600);
-    if (what == "read-only listing") {
-      dir.write("preflist.g", "old content\r\n");
-      chmod(dir.file("preflist.g").c_str(), 0444);
-    }
-    if (what == "unwritable directory") chmod(dir.path().c_str(), 0555);
-    RunOptions as_nobody;
-    as_nobody.unprivileged = true;
-    const RunResult r = run_prefscan(dir, {"in.dat"}, as_nobody);
-    chmod(dir.path().c_str(), 0777);
-    EXPECT_EQ(r.exit_status, 1) << what;
-    EXPECT_TRUE(is_main_program_report(r.err, c.error_and_unit)) << what << ": " << r.err;
-    // Each fails before the echo, so standard output stays empty.
-    EXPECT_EQ(r.out, "") << what;
-    if (what == "read-only listing") {
-      EXPECT_EQ(dir.read("preflist.g"), "old content\r\n");
-    }
-    if (what == "unwritable directory") {
-      EXPECT_FALSE(dir.exists("preflist.g"));
-    }
+    c.setup(dir);
+    RunOptions unprivileged;
+    unprivileged.unprivileged = true;
+    const RunResult r = run_prefscan(dir, {"in.dat"}, unprivileged);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(is_main_program_report(r.err, c.error_and_unit)) << r.err;
+    EXPECT_EQ(r.out, "");
+    c.check(dir);
   }
 }
 
@@ -96,8 +92,7 @@ TEST(Fault, FullDeviceUnderTheListingFailsTheRun) {
     ASSERT_EQ(symlink("/dev/full", dir.file("preflist.g").c_str()), 0);
     const RunResult r = run_prefscan(dir, {"in.dat"});
     EXPECT_EQ(r.exit_status, 1) << blocks;
-    EXPECT_TRUE(is_main_program_report(r.err, "F6422: WRITE(preflist.g)"))
-        << r.err;
+    EXPECT_TRUE(is_main_program_report(r.err, "F6422: WRITE(preflist.g)")) << r.err;
     const bool stopped = r.out.find("Stop - Program terminated.") != std::string::npos;
     EXPECT_EQ(stopped, blocks == 2) << blocks;
     // 29 header bytes and 27 per line: the 1024-byte buffer is full during block 37.
@@ -117,7 +112,7 @@ TEST(Fault, ClosedStandardOutputStillGetsTheListingWritten) {
   const RunResult r = run_prefscan(dir, {"in.dat"}, closed);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine);
 }
 
 // Standard output that is not a terminal is written in batches, so the
@@ -131,7 +126,7 @@ TEST(Fault, ConsoleOnAFullDeviceEndsTheRunWithEveryLineListed) {
   const RunResult r = run_prefscan(dir, {"in.dat"}, full);
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(is_main_program_report(r.err, "F6422: WRITE(CON)")) << r.err;
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine);
 }
 
 // With standard output and error closed, the files opened next must not
@@ -140,19 +135,12 @@ TEST(Fault, ClosedStandardStreamsDoNotLeakIntoTheListing) {
   ScratchDir dir;
   const std::string bad = BlockBuilder().byte(1, 9).byte(2, 60).nibbles(4, {0, 11});
   dir.write("in.dat", listed_block() + listed_block() + bad);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    close(STDOUT_FILENO);
-    close(STDERR_FILENO);
-    execl(prefscan_binary(), prefscan_binary(), "in.dat", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine);
+  ChildSetup closed;
+  closed.close_stdout = true;
+  closed.close_stderr = true;
+  const RunResult r = start_prefscan(dir, {"in.dat"}, closed).wait();
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine);
   EXPECT_EQ(dir.read("in.dat").size(), 3 * 4096u);
 }
 
@@ -163,33 +151,24 @@ TEST(Fault, InterruptingSignalsKeepTheListing) {
     ScratchDir dir;
     const std::string fifo = dir.file("in.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    const std::string out_path = dir.file("stdout");
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(126);
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, STDOUT_FILENO);
-      execl(prefscan_binary(), prefscan_binary(), "in.fifo", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const int writer = open(fifo.c_str(), O_WRONLY);
+    Child run = start_prefscan(dir, {"in.fifo"});
+    const int writer = open_fifo_writer(run, fifo);
     ASSERT_GE(writer, 0);
     const std::string two = listed_block() + listed_block();
     ASSERT_EQ(write(writer, two.data(), two.size()), static_cast<ssize_t>(two.size()));
-    // Wait for both progress lines, then interrupt the read of the third block.
-    for (int i = 0; i < 5000 && dir.read("stdout").find("rec #       2") == std::string::npos; ++i) {
-      usleep(1000);
-    }
-    kill(pid, signal_number);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    // Both progress lines out, then the signal while the read of the third
+    // block waits.
+    ASSERT_TRUE(run.wait_until(
+        [&] { return run.out_so_far().find("rec #       2") != std::string::npos; }));
+    ASSERT_TRUE(run.wait_until_waiting(signal_number));
+    run.send(signal_number);
+    const RunResult r = run.wait();
     close(writer);
-    ASSERT_TRUE(WIFSIGNALED(status)) << signal_number;
-    EXPECT_EQ(WTERMSIG(status), signal_number);
-    EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine + kDateLine) << signal_number;
-    const std::string out = dir.read("stdout");
-    EXPECT_EQ(out.substr(out.size() - 3), "\r\r\n") << signal_number;
-    EXPECT_EQ(out.find("Stop"), std::string::npos);
+    EXPECT_TRUE(r.ended_by_signal(signal_number)) << signal_number << ": " << r.exit_status;
+    EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine) << signal_number;
+    ASSERT_GE(r.out.size(), 3u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), "\r\r\n") << signal_number;
+    EXPECT_EQ(r.out.find("Stop"), std::string::npos);
   }
 }
 
@@ -199,28 +178,23 @@ TEST(Fault, SignalIgnoredAtStartStaysIgnored) {
   ScratchDir dir;
   const std::string fifo = dir.file("in.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    signal(SIGTERM, SIG_IGN);
-    const int out = open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    execl(prefscan_binary(), prefscan_binary(), "in.fifo", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const int writer = open(fifo.c_str(), O_WRONLY);
+  ChildSetup ignoring;
+  ignoring.in_child = [] { return signal(SIGTERM, SIG_IGN) != SIG_ERR; };
+  Child run = start_prefscan(dir, {"in.fifo"}, ignoring);
+  const int writer = open_fifo_writer(run, fifo);
   ASSERT_GE(writer, 0);
   const std::string one = listed_block();
   ASSERT_EQ(write(writer, one.data(), one.size()), static_cast<ssize_t>(one.size()));
-  kill(pid, SIGTERM);
-  usleep(200 * 1000);
-  int status = 0;
-  EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the ignored signal ended the run";
+  // The signal while the read of the second block waits; a signal that the
+  // program caught would end the run there.
+  ASSERT_TRUE(
+      run.wait_until([&] { return run.out_so_far().find("rec #       1") != std::string::npos; }));
+  ASSERT_TRUE(run.wait_until_waiting());
+  run.send(SIGTERM);
   close(writer);
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kDateLine);
+  const RunResult r = run.wait();
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // A sparse input just past 4 GiB: block numbers, offsets and counts hold
 // beyond 32 bits of bytes.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
 #include "block_builder.h"
+#include "expected_output.h"
 #include "run_prefscan.h"
 
 namespace prefscan::testing {
@@ -31,14 +31,14 @@ TEST(LargeFile, LastBlockPastFourGibibytesIsDecodedAndListed) {
   const RunResult r = run_prefscan(dir, {"big.dat"}, to_file);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   // 1048576 blocks of the hole, then block 1048577.
-  const std::string tail = "  Decoding preface:       rec # 1048577 type  9  04366 235959\r"
-                           "\r\nStop - Program terminated.\r\n\r\n";
+  const std::string tail =
+      "  Decoding preface:       rec # 1048577 type  9  04366 235959\r"
+      "\r\nStop - Program terminated.\r\n\r\n";
   const std::string out = dir.read("out.txt");
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_EQ(out.size(), 7 + 2 + 61 + 1048576u * 62 + 32);  // echo, first line, the rest, stop
-  EXPECT_EQ(dir.read("preflist.g"),
-            "  Date (Day of year) Time\r\n\r\n2004.12.31 (366) 23:59:59\r\n");
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + "2004.12.31 (366) 23:59:59\r\n");
 }
 
 }  // namespace

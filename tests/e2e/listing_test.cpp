@@ -12,7 +12,6 @@
 namespace prefscan::testing {
 namespace {
 
-
 // A block of type 3 or 7 with the packed layout: bytes 4..6 and 9..11.
 BlockBuilder packed(int type, std::initializer_list<int> date, std::initializer_list<int> time) {
   BlockBuilder b;
@@ -79,15 +78,14 @@ TEST(Listing, ManyLinesPassTheBufferIntact) {
 
 TEST(Listing, BadDateDigitEndsTheRunAfterTheGoodBlocks) {
   ScratchDir dir;
-  const std::string good = BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6});
+  const std::string good = listed_block();
   // Type 8 is never listed, but its day-of-year digit of 10 still fails.
   const std::string bad = BlockBuilder().byte(1, 8).byte(2, 60).nibbles(4, {0, 1, 10, 8, 5});
   dir.write("in.dat", good + good + good + bad + good);
   const RunResult r = run_prefscan(dir, {"in.dat"});
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_TRUE(is_main_program_report(r.err, "F6101: READ(internal)")) << r.err;
-  const std::string line = "2001.07.04 (185) 12:34:56\r\n";
-  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + line + line + line);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + kListedLine + kListedLine);
   EXPECT_NE(r.out.find("rec #       3"), std::string::npos);
   EXPECT_EQ(r.out.find("rec #       4"), std::string::npos);
   EXPECT_EQ(r.out.substr(r.out.size() - 9), "123456\r\r\n");

@@ -63,7 +63,7 @@ TEST(Options, HelpAndVersionAnswerAndTouchNothing) {
       const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "") +
                                (closed_stdin ? ", standard input closed" : "");
       ScratchDir dir;
-      dir.write("blocks.dat", BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}));
+      dir.write("blocks.dat", listed_block());
       RunOptions options;
       options.no_stdin = closed_stdin;
       options.stdin_bytes = "blocks.dat\nx\n";
@@ -115,9 +115,9 @@ TEST(Options, ArgumentsThatOnlyLookLikeOptionsAreFileNames) {
 // A file named like an option is read through a path, and an option in
 // second place is ignored like any other further argument.
 TEST(Options, FileNamedLikeAnOptionIsReadThroughItsPath) {
-  const std::string block = BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6});
+  const std::string block = listed_block();
   const std::string progress = "\r\n" + progress_record(1, "  9", "01185", "123456");
-  const std::string listing = kListingHeader + "2001.07.04 (185) 12:34:56\r\n";
+  const std::string listing = kListingHeader + kListedLine;
   struct Case {
     std::vector<std::string> args;
     std::string echo;

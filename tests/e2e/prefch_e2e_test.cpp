@@ -12,7 +12,6 @@
 namespace prefscan::testing {
 namespace {
 
-
 TEST(PrefchRun, EachLayoutShowsItsDigitsInTheProgressLine) {
   BlockBuilder type13;
   type13.byte(1, 13);
@@ -48,7 +47,7 @@ TEST(PrefchRun, PackedNibbleAboveNineEndsTheRunWithPrefchInTheTraceback) {
   ScratchDir dir;
   dir.write("in.dat",
             concat({
-                BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}),
+                listed_block(),
                 BlockBuilder().bytes(1, {7, 0, 255, 0x02, 0x01, 0x23, 0, 0, 0x14, 0x05, 0x59}),
                 // The hour's second digit is the letter A.
                 BlockBuilder().bytes(1, {3, 60, 255, 0x02, 0x01, 0x23, 0, 0, 0x1A, 0x05, 0x59}),
@@ -61,8 +60,7 @@ TEST(PrefchRun, PackedNibbleAboveNineEndsTheRunWithPrefchInTheTraceback) {
   // none, the owed line end follows and there is no stop message.
   EXPECT_EQ(r.out, "in.dat\r\n" + progress_record(1, "  9", "01185", "123456") + " " +
                        progress_record(2, "  7", "02123", "140559") + "\r\n");
-  EXPECT_EQ(dir.read("preflist.g"),
-            kListingHeader + "2001.07.04 (185) 12:34:56\r\n" + "2002.05.03 (123) 14:05:59\r\n");
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + "2002.05.03 (123) 14:05:59\r\n");
 
   // The report names PREFCH's current statement first, then the main
   // program at its call.

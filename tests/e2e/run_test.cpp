@@ -11,33 +11,29 @@
 namespace prefscan::testing {
 namespace {
 
-
 TEST(Run, TwoBlockExampleGivesTheExactConsoleBytesAndListing) {
   ScratchDir dir;
-  dir.write("blocks.dat", concat({BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}),
-                                  BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 5, 5, 6})}));
+  dir.write("blocks.dat",
+            concat({listed_block(), BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 5, 5, 6})}));
   const RunResult r = run_prefscan(dir, {"blocks.dat"});
 
-  const std::string expected = "blocks.dat\r\n" + progress_record(1, "  9", "01185", "123456") + " " +
-                               progress_record(2, "  9", "01185", "123556") + kStopAfterOpenLine;
+  const std::string expected = "blocks.dat\r\n" + progress_record(1, "  9", "01185", "123456") +
+                               " " + progress_record(2, "  9", "01185", "123556") +
+                               kStopAfterOpenLine;
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.out.size(), 167u);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_status, 0);
-  const std::string listing =
-      kListingHeader + "2001.07.04 (185) 12:34:56\r\n" + "2001.07.04 (185) 12:35:56\r\n";
-  EXPECT_EQ(dir.read("preflist.g"), listing);
-  EXPECT_EQ(listing.size(), 83u);
+  EXPECT_EQ(dir.read("preflist.g"), kListingHeader + kListedLine + "2001.07.04 (185) 12:35:56\r\n");
 }
 
 TEST(Run, ExistingListingKeepsItsBytesAndGetsTheRunAppended) {
   ScratchDir dir;
-  dir.write("blocks.dat", BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}));
+  dir.write("blocks.dat", listed_block());
   const std::string old = "old line without an end";
   dir.write("preflist.g", old);
   ASSERT_EQ(run_prefscan(dir, {"blocks.dat"}).exit_status, 0);
   ASSERT_EQ(run_prefscan(dir, {"blocks.dat"}).exit_status, 0);
-  const std::string one_run = kListingHeader + "2001.07.04 (185) 12:34:56\r\n";
+  const std::string one_run = kListingHeader + kListedLine;
   EXPECT_EQ(dir.read("preflist.g"), old + one_run + one_run);
 }
 
@@ -61,7 +57,8 @@ TEST(Run, BlockCountFollowsTheCompleteBlocksOnly) {
     ScratchDir dir;
     dir.write("in.dat", c.input);
     const RunResult r = run_prefscan(dir, {"in.dat"});
-    EXPECT_EQ(r.out, "in.dat" + c.progress_lines + kStopAfterOpenLine) << c.input.size() << " bytes";
+    EXPECT_EQ(r.out, "in.dat" + c.progress_lines + kStopAfterOpenLine)
+        << c.input.size() << " bytes";
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(dir.read("preflist.g"), kListingHeader);
   }

@@ -1,10 +1,9 @@
 // The source positions a fatal report names must be the program's own
 // lines: each traceback entry points at the call it stands at, or at the
 // failing statement, whatever the formatter does to the sources.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "block_builder.h"
+#include "expected_output.h"
 #include "run_prefscan.h"
 
 namespace prefscan::testing {
@@ -25,7 +25,8 @@ struct Entry {
 
 std::vector<Entry> traceback_of(const std::string& report) {
   std::vector<Entry> entries;
-  static const std::regex kEntry("\t\tfrom (PREFCH|main program) in ([A-Za-z_.]+)\\(([0-9]+)\\)\r\n");
+  static const std::regex kEntry(
+      "\t\tfrom (PREFCH|main program) in ([A-Za-z_.]+)\\(([0-9]+)\\)\r\n");
   for (auto it = std::sregex_iterator(report.begin(), report.end(), kEntry);
        it != std::sregex_iterator(); ++it) {
     entries.push_back({(*it)[1], (*it)[2], std::stoi((*it)[3])});
@@ -47,8 +48,6 @@ std::string source_line(const std::string& file, int line) {
   return "no source file " + file;
 }
 
-std::string listed_block() { return BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}); }
-
 void input_of(const ScratchDir& dir, const std::string& bytes) { dir.write("in.dat", bytes); }
 
 void full_listing(const ScratchDir& dir) {
@@ -64,8 +63,8 @@ TEST(Traceback, EveryEntryPointsAtItsCallOrItsFailingStatement) {
   } cases[] = {
       {"packed hour digit of 10",
        [](const ScratchDir& dir) {
-         input_of(dir, BlockBuilder().bytes(1, {3, 60, 255, 0x02, 0x01, 0x23, 0, 0, 0x1A, 0x05,
-                                                0x59}));
+         input_of(dir,
+                  BlockBuilder().bytes(1, {3, 60, 255, 0x02, 0x01, 0x23, 0, 0, 0x1A, 0x05, 0x59}));
        },
        {"read_fixed", "PREFCH"}},
       {"year digit of 10",

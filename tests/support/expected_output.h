@@ -3,7 +3,14 @@
 
 #include <string>
 
+#include "block_builder.h"
+
 namespace prefscan::testing {
+
+// A block of a listed type (9), recorded in 2001 on day 185 at 12:34:56,
+// and the line it adds to the listing.
+inline std::string listed_block() { return BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6}); }
+inline const std::string kListedLine = "2001.07.04 (185) 12:34:56\r\n";
 
 // What every run adds to the listing before its date lines.
 inline const std::string kListingHeader = "  Date (Day of year) Time\r\n\r\n";

@@ -11,27 +11,23 @@
 #include <type_traits>
 #include <vector>
 
+#include "driver/progress.h"
 #include "fatal_capture.h"
+#include "listing/dates.h"
 
 namespace prefscan {
 namespace {
 
-constexpr Layout kProgress = layout_text(
-    R"layout((1x,' Decoding preface:       rec #',i8,' type'                                       ,i3,2x,5z1,1x,6z1,a1,\))layout");
-constexpr Layout kDatstr = layout_text(
-    "(I6,I3,1X,5Z1,1X,6Z1,1X,2Z1,2(1X,6Z1),1X,7Z1,1X,2Z1,1X,Z1,1X,2Z1,2(1X,3Z1),1X,14Z1,4(2X,3Z1,1X,Z1,1X,4Z1))");
-constexpr Layout kDateLine =
-    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
 constexpr Layout kFirstGroup = layout_text("(z2,z1,z2)");
 constexpr Layout kSecondGroup = layout_text("(3z2)");
 constexpr Layout kFiveDigits = layout_text("(5i1)");
 constexpr Layout kSixDigits = layout_text("(6i1)");
 constexpr Layout kWide = layout_text("(1x,i3,2x,i2)");
 
-static_assert(kFixedPlan<kProgress, 14>.length == 62);
-static_assert(kFixedPlan<kProgress, 14>.no_advance);
-static_assert(kFixedPlan<kDatstr, 13>.length == 22);
-static_assert(kFixedPlan<kDateLine, 10>.length == 25);
+static_assert(kFixedPlan<kProgressLayout, 14>.length == 62);
+static_assert(kFixedPlan<kProgressLayout, 14>.no_advance);
+static_assert(kFixedPlan<kDatstrLayout, 13>.length == 22);
+static_assert(kFixedPlan<kDateLineLayout, 10>.length == 25);
 
 // The planner's limits, at the limit: as many steps as a plan holds, and a
 // field at the last column a step can hold.
@@ -101,12 +97,12 @@ TEST(FixedLayout, UnitRecordsMatchTheGeneralWalk) {
   std::mt19937 rng(12345);
   static const char kCr = '\r';
   for (int round = 0; round < 500; ++round) {
-    expect_same_record<kProgress>(
+    expect_same_record<kProgressLayout>(
         std::tuple_cat(random_row<13>(rng), std::tuple(std::string_view(&kCr, 1))));
     // A number where the text goes, and a text where a number goes.
-    expect_same_record<kProgress>(std::tuple_cat(
+    expect_same_record<kProgressLayout>(std::tuple_cat(
         random_row<12>(rng), std::tuple(std::string_view("xy")), random_row<1>(rng)));
-    expect_same_record<kDateLine>(random_row<10>(rng));
+    expect_same_record<kDateLineLayout>(random_row<10>(rng));
   }
 }
 
@@ -117,8 +113,8 @@ TEST(FixedLayout, InternalTextsMatchTheGeneralWalk) {
     char general[25], fixed[25];
     std::fill(std::begin(general), std::end(general), '#');
     std::fill(std::begin(fixed), std::end(fixed), '?');
-    write_internal(general, kDatstr, items_of(row));
-    write_fixed<kDatstr>(fixed, row);
+    write_internal(general, kDatstrLayout, items_of(row));
+    write_fixed<kDatstrLayout>(fixed, row);
     ASSERT_EQ(std::string(fixed, 25), std::string(general, 25));
   }
   // Every 16-bit item, in each place of both packed groups.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing/dates.h"
 #include "textio/transfer.h"
 #include "textio/walk.h"
 
@@ -44,11 +45,9 @@ constexpr Sketch sketch(const Layout& layout, int items) {
   return s;
 }
 
-// The date line as the program stores it: blanks outside literals vanish,
-// its H literals keep theirs.
-constexpr Layout kDateLine =
-    layout_text("(i4.4,1h.,i2.2,1h.,i2.2,2h (,i3,2h) ,2i1,                   1h:,2i1,1h:,2i1)");
-static_assert(sketch(kDateLine, 10).view() == "0000.11.22 (333) 45:67:89");
+// The program's date line: blanks outside literals vanish, its H literals
+// keep theirs.
+static_assert(sketch(kDateLineLayout, 10).view() == "0000.11.22 (333) 45:67:89");
 // Nested groups with counts, doubled quotes of both kinds, n/ and no advance.
 static_assert(sketch(layout_text("(2(1X,3(Z1)) , 'it''s' \"q\"\"\" /3/\\)"), 6).view() ==
               " abc defit'sq\"||||\\");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fatal_capture.h"
+#include "listing/dates.h"
 
 namespace prefscan {
 namespace {
@@ -30,8 +31,6 @@ class Records final : public RecordSink {
 constexpr Layout kZ2Z1Z2 = layout_text("(z2,z1,z2)");
 constexpr Layout k3Z2 = layout_text("(3z2)");
 constexpr Layout k5I1 = layout_text("(5i1)");
-constexpr Layout kDatstr = layout_text(
-    "(I6,I3,1X,5Z1,1X,6Z1,1X,2Z1,2(1X,6Z1),1X,7Z1,1X,2Z1,1X,Z1,1X,2Z1,2(1X,3Z1),1X,14Z1,4(2X,3Z1,1X,Z1,1X,4Z1))");
 
 TEST(InternalWrite, HexFieldsOfSixteenBitItemsAndBlankFill) {
   char text[10];
@@ -55,7 +54,7 @@ TEST(InternalWrite, StopsAtTheFirstFieldWithNoItemLeft) {
   const std::int32_t values[] = {7, 9, 0, 3, 0, 4, 5, 1, 2, 3, 4, 5, 6};
   std::vector<Item> items;
   for (std::int32_t v : values) items.push_back(Item::int32(v));
-  write_internal(text, kDatstr, items);
+  write_internal(text, kDatstrLayout, items);
   EXPECT_EQ(std::string(text, 25), "     7  9 03045 123456   ");
   EXPECT_EQ(read_free_integer({text + 10, 2}), 3);
   EXPECT_EQ(read_free_integer({text + 12, 3}), 45);
