@@ -103,13 +103,13 @@ TEST(Driver, ReportFollowsHeldRecordsAndPrecedesTheOwedLineEnd) {
   const std::string good = BlockBuilder::type9({0, 1, 1, 8, 5, 1, 2, 3, 4, 5, 6});
   const std::string bad = BlockBuilder().byte(1, 8).byte(2, 60).nibbles(4, {0, 1, 10, 8, 5});
   dir.write("in.dat", good + good + good + bad + good);
-  const ChildRun apart = run_in_child(dir, "in.dat", [] {});
+  const ChildResult apart = run_in_child(dir, "in.dat", [] {});
   ASSERT_EQ(apart.exit_status, 1);
   ASSERT_TRUE(apart.out.ends_with("\r\r\n")) << apart.out;
   ASSERT_NE(apart.out.find("rec #       3"), std::string::npos);
   const std::string listing = dir.read("preflist.g");
   unlink(dir.file("preflist.g").c_str());
-  const ChildRun merged = run_in_child(dir, "in.dat", [] { dup2(STDOUT_FILENO, STDERR_FILENO); });
+  const ChildResult merged = run_in_child(dir, "in.dat", [] { dup2(STDOUT_FILENO, STDERR_FILENO); });
   EXPECT_EQ(merged.exit_status, 1);
   EXPECT_EQ(merged.err, "");
   EXPECT_EQ(merged.out, apart.out.substr(0, apart.out.size() - 2) + apart.err + "\r\n");
