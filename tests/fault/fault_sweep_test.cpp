@@ -7,18 +7,13 @@
 // holding the line of every block that was decoded. The calls a good run does
 // not make (the poll after a stream that is not ready, the truncation after
 // a write taken in part) are failed after the fault that brings them on.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "block_builder.h"
@@ -53,48 +48,32 @@ struct Outcome {
   int exit_status = -1;
 };
 
-// prefscan_main in a forked child inside `dir`, on in.dat, with the
-// injector's table in place; standard input is the null device, or closed.
+// prefscan_main in a child process inside `dir`, on in.dat, with the
+// injector's table in place; standard input is empty, or closed.
 Outcome run_child(const ScratchDir& dir, bool batching, bool stdin_closed = false) {
   unlink(dir.file("preflist.g").c_str());
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    for (int fd : {in, out, err}) ::close(fd);
-    if (stdin_closed) ::close(STDIN_FILENO);
-    const SystemCalls injected = sys;
-    reset_run_state();
-    sys = injected;
-    set_console_batching(batching);
-    char program[] = "prefscan";
-    char input[] = "in.dat";
-    char* argv[] = {program, input, nullptr};
-    prefscan_main(2, argv);
-    _exit(99);  // prefscan_main ends the process itself
-  }
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the run did not end";
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ChildSetup setup;
+  setup.cwd = dir.path();
+  setup.close_stdin = stdin_closed;
+  const ChildResult r = Child::call(
+                            [batching] {
+                              const SystemCalls injected = sys;
+                              reset_run_state();
+                              sys = injected;
+                              set_console_batching(batching);
+                              char program[] = "prefscan";
+                              char input[] = "in.dat";
+                              char* argv[] = {program, input, nullptr};
+                              return prefscan_main(2, argv);
+                            },
+                            setup)
+                            .wait();
   Outcome o;
-  o.out = dir.read("stdout");
-  o.err = dir.read("stderr");
+  o.out = r.out;
+  o.err = r.err;
   o.listing_exists = dir.exists("preflist.g");
   o.listing = dir.read("preflist.g");
-  o.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.exit_status = r.exit_status;
   return o;
 }
 
