@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "block_builder.h"
-#include "expected_output.h"
 #include "expect_run.h"
+#include "expected_output.h"
 #include "report_shape.h"
 #include "run_prefscan.h"
 

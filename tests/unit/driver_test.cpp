@@ -109,7 +109,8 @@ TEST(Driver, ReportFollowsHeldRecordsAndPrecedesTheOwedLineEnd) {
   ASSERT_NE(apart.out.find("rec #       3"), std::string::npos);
   const std::string listing = dir.read("preflist.g");
   unlink(dir.file("preflist.g").c_str());
-  const ChildResult merged = run_in_child(dir, "in.dat", [] { dup2(STDOUT_FILENO, STDERR_FILENO); });
+  const ChildResult merged =
+      run_in_child(dir, "in.dat", [] { dup2(STDOUT_FILENO, STDERR_FILENO); });
   EXPECT_EQ(merged.exit_status, 1);
   EXPECT_EQ(merged.err, "");
   EXPECT_EQ(merged.out, apart.out.substr(0, apart.out.size() - 2) + apart.err + "\r\n");
