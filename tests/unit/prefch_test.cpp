@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -216,6 +217,31 @@ TEST_F(Prefch, BitSerialDigitsComeFromTheirFourBytes) {
     Digits expected(kPrefaceDigits, 0);
     expected[static_cast<std::size_t>(row.digit - 1)] = 13;
     EXPECT_EQ(all_digits(), expected);
+  }
+}
+
+// Every digit of every bit-serial type at once, each of the sixteen values
+// in every place of every run of four-byte groups, the high seven bits of
+// every byte set at random.
+TEST_F(Prefch, BitSerialGivesEveryDigitValueInEveryPlace) {
+  std::mt19937 rng(1013);
+  for (int type : {10, 12, 13}) {
+    for (int shift = 0; shift < 16; ++shift) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", digits from " + std::to_string(shift));
+      BlockBuilder b;
+      for (int k = 2; k <= kBlockSize; ++k) b.byte(k, static_cast<int>(rng() % 256));
+      b.byte(1, type);
+      Digits expected(kPrefaceDigits, 0);
+      int first_byte = 5;
+      for (int i = 1; i <= (type == 10 ? 89 : 57); ++i) {
+        const int digit = (i + shift) % 16;
+        b.bit_digit(first_byte, digit);
+        expected[static_cast<std::size_t>(i - 1)] = digit;
+        first_byte += type != 13 && (i + 1) % 32 == 0 ? 4 + 128 : 4;
+      }
+      decode(b);
+      EXPECT_EQ(all_digits(), expected);
+    }
   }
 }
 
