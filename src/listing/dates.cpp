@@ -147,7 +147,7 @@ void date_and_listing_step() {
 
   if (!is_listed(ITYPE)) return;
   std::array<std::int32_t, 10> line = {IYEAR, IMONTH, IDAY, IDOY};
-  const auto time_of_day = IPREF.slice<6, 6>();
+  const auto time_of_day = std::as_const(IPREF).slice<6, 6>();
   std::copy(time_of_day.begin(), time_of_day.end(), line.begin() + 4);
   write_fixed<kDateLineLayout>(listing_unit(), line);
 }

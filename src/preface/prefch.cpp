@@ -178,7 +178,7 @@ void packed_layout(const PackedBytes& at) {
 // taken off at most once.
 void PREFCH() {
   RoutineFrame frame("PREFCH");
-  IPREF = {};
+  IPREF.clear();
   NPREF = kDigitsByDefault;
   ITYPE = IBYTE(1) & 15;
   IMARK = IBYTE(add(IOFF, 1)) & 255;

@@ -280,6 +280,38 @@ TEST_F(Prefch, DigitCountStartsAgainAfterAType10Block) {
   EXPECT_EQ(all_digits(), filled(0, 0));
 }
 
+// The table is cleared at every call whoever wrote it and however: an
+// entry, a run, a slice, before or after a call that cleared it.
+TEST_F(Prefch, EveryCallStartsFromACleanTableWhateverWroteIt) {
+  const BlockBuilder no_layout = BlockBuilder().byte(1, 4);
+  const BlockBuilder nibbles = background().bytes(1, {8, 60});
+  struct Row {
+    const char* what;
+    void (*write)();
+  } rows[] = {
+      {"an entry", [] { IPREF(89) = 3; }},
+      {"every entry",
+       [] {
+         for (int i = 1; i <= kPrefaceDigits; ++i) IPREF(i) = i;
+       }},
+      {"a run", [] { IPREF.run(60, 30)[29] = 4; }},
+      {"a slice", [] { IPREF.slice<70, 20>()[19] = 5; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.write();
+    decode(no_layout);
+    EXPECT_EQ(all_digits(), filled(0, 0));
+    decode(nibbles);
+    row.write();
+    decode(nibbles);
+    EXPECT_EQ(all_digits(), filled(57, 7));
+    row.write();
+    decode(no_layout);
+    EXPECT_EQ(all_digits(), filled(0, 0));
+  }
+}
+
 TEST_F(Prefch, PackedLayoutsCopyTheDecimalNibbles) {
   struct Row {
     const char* what;
