@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace prefscan {
@@ -14,8 +15,8 @@ int fd_is_open(int fd) { return ::fcntl(fd, F_GETFD) == -1 ? -1 : 0; }
 int fstat_of(int fd, struct stat* status) { return ::fstat(fd, status); }
 
 constexpr SystemCalls kReal{
-    open_with_mode, ::read,  ::write,  ::close,     ::isatty,
-    ::poll,         ::flock, fstat_of, ::ftruncate, fd_is_open,
+    open_with_mode, ::read,      ::write,    ::close, ::isatty, ::poll,  ::flock,
+    fstat_of,       ::ftruncate, fd_is_open, ::mmap,  ::munmap, ::lseek,
 };
 
 }  // namespace

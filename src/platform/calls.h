@@ -24,6 +24,10 @@ struct SystemCalls {
   int (*ftruncate)(int fd, off_t length);
   // Whether the descriptor is open (fcntl F_GETFD): 0, or -1 with errno.
   int (*is_open)(int fd);
+  // A regular input file is read through windows mapped into memory.
+  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+  int (*munmap)(void* address, size_t length);
+  off_t (*lseek)(int fd, off_t offset, int whence);
 };
 
 // The operating system's own calls.

@@ -21,8 +21,9 @@ inline constexpr int kPrefaceDigits = 89;
 inline constexpr std::int32_t kBlockLimit = 999999999;
 
 // The current block exactly as read, where it lies in the input's read
-// chunk: BLKBUF(1) to BLKBUF(4096), each index checked. The block is not
-// copied out of the chunk, and it stays valid until the next block is read.
+// chunk or mapped window: BLKBUF(1) to BLKBUF(4096), each index checked.
+// The block is not copied out, and it stays valid until the next block is
+// read.
 class BlockBytes {
  public:
   // Before the first block is read, the current block is all zeros.

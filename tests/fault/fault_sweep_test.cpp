@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,12 @@ Outcome run_child(const ScratchDir& dir, bool batching) {
     const SystemCalls injected = sys;
     reset_run_state();
     sys = injected;
+    // The input is read, not mapped, so that its reads are swept (the
+    // mapped input has tests of its own).
+    sys.mmap = [](void*, size_t, int, int, int, off_t) -> void* {
+      errno = ENODEV;
+      return MAP_FAILED;
+    };
     set_console_batching(batching);
     char program[] = "prefscan";
     char input[] = "in.dat";

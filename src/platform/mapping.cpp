@@ -1,0 +1,95 @@
+#include "platform/mapping.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/calls.h"
+#include "platform/state.h"
+
+namespace prefscan {
+
+constinit MappingState mapping;
+
+namespace {
+
+// Only async-signal-safe work: it runs in place of the failed read.
+extern "C" void on_bus_error(int number, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (info->si_code > 0 && at >= mapping.begin && at < mapping.end) {
+    const std::uintptr_t page = at - at % mapping.page;
+    void* zeros = sys.mmap(reinterpret_cast<void*>(page), mapping.page, PROT_READ,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros != MAP_FAILED) {
+      mapping.faulted = 1;
+      errno = saved_errno;
+      return;
+    }
+  }
+  // Not a read of the window (or no page to put in its place): the default
+  // action ends the process, as it would have without this handler. The
+  // signal raised here is blocked until the handler returns.
+  struct sigaction fallback{};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  (void)sigaction(number, &fallback, nullptr);
+  (void)raise(number);
+  errno = saved_errno;
+}
+
+bool install_handler() {
+  if (mapping.handler_installed) return true;
+  struct sigaction act{};
+  act.sa_sigaction = on_bus_error;
+  sigemptyset(&act.sa_mask);
+  act.sa_flags = SA_SIGINFO;
+  if (sigaction(SIGBUS, &act, nullptr) != 0) return false;
+  mapping.handler_installed = true;
+  return true;
+}
+
+}  // namespace
+
+std::size_t page_size() {
+  static const std::size_t size = [] {
+    const long s = sysconf(_SC_PAGESIZE);
+    return s > 0 ? static_cast<std::size_t>(s) : std::size_t{4096};
+  }();
+  return size;
+}
+
+const char* map_window(int fd, off_t offset, std::size_t length, int& error) {
+  unmap_window();
+  mapping.page = page_size();
+  if (!install_handler()) {
+    error = errno;
+    return nullptr;
+  }
+  void* p = sys.mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, offset);
+  if (p == MAP_FAILED) {
+    error = errno;
+    return nullptr;
+  }
+  mapping.faulted = 0;
+  mapping.begin = reinterpret_cast<std::uintptr_t>(p);
+  mapping.end = mapping.begin + length;
+  error = 0;
+  return static_cast<const char*>(p);
+}
+
+void unmap_window() {
+  if (mapping.begin == mapping.end) return;
+  const std::uintptr_t begin = mapping.begin;
+  const std::size_t length = mapping.end - mapping.begin;
+  mapping.begin = 0;
+  mapping.end = 0;
+  // Nothing can be done about a window that will not go: its bytes have
+  // been used, and the next window is mapped elsewhere.
+  (void)sys.munmap(reinterpret_cast<void*>(begin), length);
+}
+
+}  // namespace prefscan
