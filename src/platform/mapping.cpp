@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <cstddef>
 
 #include "platform/calls.h"
 #include "platform/state.h"
@@ -19,10 +19,12 @@ namespace {
 // Only async-signal-safe work: it runs in place of the failed read.
 extern "C" void on_bus_error(int number, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (info->si_code > 0 && at >= mapping.begin && at < mapping.end) {
-    const std::uintptr_t page = at - at % mapping.page;
-    void* zeros = sys.mmap(reinterpret_cast<void*>(page), mapping.page, PROT_READ,
+  const auto* at = static_cast<const char*>(info->si_addr);
+  const char* begin = mapping.begin;
+  if (info->si_code > 0 && begin != nullptr && at >= begin && at < mapping.end) {
+    // The window begins on a page.
+    const char* page = begin + (static_cast<std::size_t>(at - begin) & ~(mapping.page - 1));
+    void* zeros = sys.mmap(const_cast<char*>(page), mapping.page, PROT_READ,
                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (zeros != MAP_FAILED) {
       mapping.faulted = 1;
@@ -75,21 +77,21 @@ const char* map_window(int fd, off_t offset, std::size_t length, int& error) {
     return nullptr;
   }
   mapping.faulted = 0;
-  mapping.begin = reinterpret_cast<std::uintptr_t>(p);
-  mapping.end = mapping.begin + length;
+  mapping.begin = static_cast<const char*>(p);
+  mapping.end = static_cast<const char*>(p) + length;
   error = 0;
   return static_cast<const char*>(p);
 }
 
 void unmap_window() {
-  if (mapping.begin == mapping.end) return;
-  const std::uintptr_t begin = mapping.begin;
-  const std::size_t length = mapping.end - mapping.begin;
-  mapping.begin = 0;
-  mapping.end = 0;
+  const char* begin = mapping.begin;
+  const char* end = mapping.end;
+  if (begin == end) return;
+  mapping.begin = nullptr;
+  mapping.end = nullptr;
   // Nothing can be done about a window that will not go: its bytes have
   // been used, and the next window is mapped elsewhere.
-  (void)sys.munmap(reinterpret_cast<void*>(begin), length);
+  (void)sys.munmap(const_cast<char*>(begin), static_cast<std::size_t>(end - begin));
 }
 
 }  // namespace prefscan

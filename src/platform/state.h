@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <cstddef>
-#include <cstdint>
 
 #include "platform/io.h"
 #include "platform/signals.h"
@@ -25,8 +24,8 @@ extern constinit BeforeWait before_wait_hook;
 
 // The mapped window of the input, which the bus-error handler reads.
 struct MappingState {
-  volatile std::uintptr_t begin = 0;  // the window's first byte; begin == end when none
-  volatile std::uintptr_t end = 0;
+  const char* volatile begin = nullptr;  // the window's first byte; begin == end when none
+  const char* volatile end = nullptr;
   volatile std::size_t page = 4096;
   volatile sig_atomic_t faulted = 0;  // a read of the window failed
   bool handler_installed = false;

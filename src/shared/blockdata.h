@@ -114,9 +114,7 @@ class PrefaceDigits {
   }
 
  private:
-  constexpr void mark(std::int32_t last) {
-    if (last > written_) written_ = last;
-  }
+  constexpr void mark(std::int32_t last) { written_ = std::max(written_, last); }
   Entries digits_{};
   // Entries above this one are 0.
   std::int32_t written_ = 0;
