@@ -16,8 +16,17 @@
 //          bytes as unsigned integers does
 // The buffer is page-aligned and reused; the file is read from the start
 // with a fresh descriptor in every case and round.
+//
+// The "map" cases read no bytes into a buffer: they map the file a window at
+// a time (fstat for the size before each window, mmap read-only, munmap
+// after it) and read the first 64 bytes of every block where they lie, as a
+// reader that uses blocks in place in a mapping does. The pages are brought
+// in with MAP_POPULATE, with madvise(MADV_POPULATE_READ), or by the faults
+// of the reads themselves after madvise(MADV_SEQUENTIAL).
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,7 +51,7 @@ double now_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-enum class Touch { kNone, kSum, kCopy, kWiden };
+enum class Touch { kNone, kSum, kCopy, kWiden, kMapPopulate, kMapAdvisePopulate, kMapSequential };
 
 struct Case {
   std::string name;
@@ -93,7 +102,10 @@ std::uint64_t read_all(const char* path, std::size_t size, Touch touch) {
     const auto got = static_cast<std::size_t>(n);
     total += got;
     switch (touch) {
-      case Touch::kNone: break;
+      case Touch::kNone:
+      case Touch::kMapPopulate:
+      case Touch::kMapAdvisePopulate:
+      case Touch::kMapSequential: break;
       case Touch::kSum: {
         // Four sums, so that the adds do not wait on each other.
         std::uint64_t part[4] = {};
@@ -120,6 +132,47 @@ std::uint64_t read_all(const char* path, std::size_t size, Touch touch) {
         }
         break;
     }
+  }
+  close(fd);
+  sink = sum;
+  return total;
+}
+
+// Maps the whole file a window of `size` bytes at a time; returns the bytes
+// mapped.
+std::uint64_t map_all(const char* path, std::size_t size, Touch touch) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::perror(path);
+    std::exit(1);
+  }
+  std::uint64_t total = 0, sum = 0;
+  for (;;) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      std::perror("fstat");
+      std::exit(1);
+    }
+    const auto file_size = static_cast<std::uint64_t>(st.st_size);
+    if (total >= file_size) break;
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size, file_size - total));
+    const int flags = MAP_SHARED | (touch == Touch::kMapPopulate ? MAP_POPULATE : 0);
+    void* p = mmap(nullptr, length, PROT_READ, flags, fd, static_cast<off_t>(total));
+    if (p == MAP_FAILED) {
+      std::perror("mmap");
+      std::exit(1);
+    }
+    if (touch == Touch::kMapAdvisePopulate) (void)madvise(p, length, MADV_POPULATE_READ);
+    if (touch == Touch::kMapSequential) (void)madvise(p, length, MADV_SEQUENTIAL);
+    const auto* bytes = static_cast<const unsigned char*>(p);
+    for (std::size_t b = 0; b + kBlock <= length; b += kBlock) {
+      std::uint64_t word[8];
+      std::memcpy(word, bytes + b, sizeof word);
+      sum += word[0] ^ word[7];
+    }
+    munmap(p, length);
+    total += length;
   }
   close(fd);
   sink = sum;
@@ -176,11 +229,17 @@ int main(int argc, char** argv) {
   cases.push_back({"read 1024 KiB + sum", kMiB, Touch::kSum, {}});
   cases.push_back({"read 1024 KiB + copy", kMiB, Touch::kCopy, {}});
   cases.push_back({"read 1024 KiB + widen", kMiB, Touch::kWiden, {}});
+  for (std::size_t kib : {256, 512, 1024, 2048}) {
+    cases.push_back(
+        {"map " + std::to_string(kib) + " KiB populate", kib * kKiB, Touch::kMapPopulate, {}});
+  }
+  cases.push_back({"map 1024 KiB madv populate", kMiB, Touch::kMapAdvisePopulate, {}});
+  cases.push_back({"map 1024 KiB sequential", kMiB, Touch::kMapSequential, {}});
 
   // Into the page cache, and the buffers made, before the first timing.
   std::uint64_t bytes = read_all(path, kMiB, Touch::kNone);
   for (const Case& c : cases) {
-    if (c.buffer != 0) buffer_of(c.buffer);
+    if (c.buffer != 0 && c.touch < Touch::kMapPopulate) buffer_of(c.buffer);
   }
   if (bytes == 0) {
     std::fprintf(stderr, "%s is empty\n", path);
@@ -194,7 +253,10 @@ int main(int argc, char** argv) {
         continue;
       }
       const double start = now_seconds();
-      const std::uint64_t got = read_all(path, c.buffer, c.touch);
+      const bool mapped = c.touch == Touch::kMapPopulate || c.touch == Touch::kMapAdvisePopulate ||
+                          c.touch == Touch::kMapSequential;
+      const std::uint64_t got =
+          mapped ? map_all(path, c.buffer, c.touch) : read_all(path, c.buffer, c.touch);
       c.seconds.push_back(now_seconds() - start);
       if (got != bytes) {
         std::fprintf(stderr, "%s: read %llu bytes, expected %llu\n", c.name.c_str(),

@@ -3,6 +3,8 @@
 // place, so that the test support can put it back to its start-up value.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "platform/file_name.h"
@@ -16,6 +18,16 @@ struct InputState {
   std::size_t chunk_begin = 0;  // first byte of the chunk not yet handed out
   std::size_t chunk_end = 0;    // one past the last byte read
   bool ended = false;           // a read has met the end of the file
+  // A regular file is read in place, a mapped window at a time, until a
+  // window cannot be mapped; the reads above take over from there.
+  bool mapped = false;
+  const char* window = nullptr;   // the window's first byte, or nullptr
+  off_t window_offset = 0;        // the file offset of window[0]
+  std::size_t window_length = 0;  // bytes mapped, a page past the blocks when the file has it
+  std::size_t blocks_begin = 0;   // where in the window the blocks begin
+  std::size_t blocks_end = 0;     // one past the last byte of the window's blocks
+  std::size_t next = 0;           // the next block's place in the window
+  std::size_t page = 0;           // the page size, a power of two
 };
 extern constinit InputState input;
 

@@ -75,10 +75,38 @@ void write_unchecked(std::string_view bytes) {
   (void)write_all(STDOUT_FILENO, bytes);
 }
 
+// A record written under a layout onto a line it continues (every progress
+// line after the first) is shown whole and owes no line end before it: when
+// it fits the batch, it is built straight in the batch. Any other record
+// is copied in by the record rules.
+// Kept out of line, so that the record built in place pays nothing for it.
+[[gnu::noinline]] void copy_record(std::string_view record, bool no_advance,
+                                   std::source_location where) {
+  console_record(record, no_advance, where);
+}
+
 class ConsoleUnit final : public RecordSink {
  public:
+  char* record_space(std::size_t length) override {
+    if (console.line != LineState::kOpenContinuing || !batching_on() || length > kMaxRecordLength ||
+        console.held + length > kBatchSize) {
+      return nullptr;
+    }
+    char* at = batch + console.held;
+    console.in_place = at;
+    return at;
+  }
   void put_record(std::string_view record, bool no_advance, std::source_location where) override {
-    console_record(record, no_advance, where);
+    const char* in_place = console.in_place;
+    console.in_place = nullptr;
+    if (in_place != nullptr && record.data() == in_place) [[likely]] {
+      // Built where console_record() would have copied it.
+      if (console.held == 0) console.first_record = where;
+      console.held += record.size();
+      console.line = no_advance ? LineState::kOpenContinuing : LineState::kOpen;
+      return;
+    }
+    copy_record(record, no_advance, where);
   }
   std::string_view designation() const override { return kConsoleUnit; }
 };

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "listing/listing_file.h"
 #include "shared/block_row.h"
@@ -17,7 +20,6 @@ std::int32_t IYEAR = 0;
 std::int32_t IDOY = 0;
 std::int32_t IMONTH = 0;
 std::int32_t IDAY = 0;
-const Table<std::int32_t, 12> MSTART{{1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
 namespace {
 
@@ -46,6 +48,70 @@ static_assert(kDayColumn >= 0 && column_of(row_item_of_digit(4)) == kDayColumn +
 
 bool is_listed(std::int32_t type) { return type == 3 || type == 7 || type == 9 || type == 11; }
 
+// Months 3 to 12 begin a day later from day 60 of a year divisible by 4.
+constexpr std::int32_t kFirstShiftedDay = 60;
+
+// Not constexpr: reached while the tables below are made, each stops the
+// build and names why.
+inline void a_month_start_too_large_for_the_table() {}
+inline void a_day_outside_the_table_not_in_december() {}
+
+// The start of month 1..12 with the leap shift 0 or 1 applied. Used only
+// while compiling, where a table index outside MSTART or an overflow stops
+// the build.
+consteval std::int32_t effective_start(std::int32_t month, std::int32_t shift) {
+  return month <= 2 ? MSTART(month) : MSTART(month) + shift;
+}
+
+// The month of a day of year and the start that its day of month counts
+// from, as the month search finds them: the first month j of 1..11 with
+// start(j) <= day < start(j + 1), or 12 when there is none.
+struct MonthOfDay {
+  std::int16_t month;
+  std::int16_t start;
+};
+
+consteval MonthOfDay month_of(std::int32_t day, std::int32_t shift) {
+  std::int32_t month = 12;
+  for (std::int32_t j = 1; j <= 11; ++j) {
+    if (effective_start(j, shift) <= day && day < effective_start(j + 1, shift)) {
+      month = j;
+      break;
+    }
+  }
+  const std::int32_t start = effective_start(month, shift);
+  if (!std::in_range<std::int16_t>(start)) a_month_start_too_large_for_the_table();
+  return {static_cast<std::int16_t>(month), static_cast<std::int16_t>(start)};
+}
+
+// The search's results for every day of year from the first month start
+// up to the last start that either shift gives, without and with the
+// shift. Every other day lies before the first start or from the start of
+// December on, matches no month of 1..11, and is in December.
+constexpr std::int32_t kFirstTabledDay = effective_start(1, 0);
+constexpr std::int32_t kFirstUntabledDay = effective_start(12, 1);
+constexpr std::size_t kTabledDays = kFirstUntabledDay - kFirstTabledDay;
+static_assert(effective_start(12, 0) < kFirstUntabledDay &&
+              effective_start(1, 1) == kFirstTabledDay);
+
+struct MonthsOfDays {
+  std::array<MonthOfDay, kTabledDays> tabled;
+  MonthOfDay december;  // every other day
+};
+consteval MonthsOfDays months_of_days(std::int32_t shift) {
+  MonthsOfDays t{};
+  for (std::size_t i = 0; i < kTabledDays; ++i) {
+    t.tabled[i] = month_of(kFirstTabledDay + static_cast<std::int32_t>(i), shift);
+  }
+  t.december = month_of(kFirstUntabledDay, shift);
+  if (t.december.month != 12 || month_of(kFirstTabledDay - 1, shift).month != 12) {
+    a_day_outside_the_table_not_in_december();
+  }
+  return t;
+}
+constexpr MonthsOfDays kCommonStarts = months_of_days(0);
+constexpr MonthsOfDays kShiftedStarts = months_of_days(1);
+
 }  // namespace
 
 void write_listing_header() {
@@ -61,33 +127,19 @@ void date_and_listing_step() {
   IYEAR = add(IYEAR, 2000);
   IDOY = read_free_integer(text.substr(kDayColumn, 3));
 
-  // Months 3 to 12 begin a day later from day 60 of a year divisible by 4.
-  // The starts are at most 336, so adding the shift cannot overflow, and
-  // the months 1..12 lie in the table: the whole table is taken at once.
-  const std::int32_t shift = IYEAR % 4 == 0 && IDOY >= 60 ? 1 : 0;
-  const auto starts = MSTART.slice<1, 12>();
-  auto start = [shift, &starts](std::int32_t month) {
-    const std::int32_t common = starts[static_cast<std::size_t>(month - 1)];
-    return month <= 2 ? common : common + shift;
-  };
-  // The month is the first j of 1..11 with start(j) <= IDOY < start(j + 1),
-  // or 12 when there is none. The starts increase, so there is none when
-  // IDOY lies before the first start or from the twelfth on, and the
-  // search is not made then.
-  IMONTH = 12;
-  if (start(1) <= IDOY && IDOY < start(12)) {
-    for (std::int32_t j = 1; j <= 11; ++j) {
-      if (start(j) <= IDOY && IDOY < start(j + 1)) {
-        IMONTH = j;
-        break;
-      }
-    }
-  }
-  IDAY = add(sub(IDOY, start(IMONTH)), 1);
+  // The month search, done while compiling for every day it can match.
+  const MonthsOfDays& starts =
+      IYEAR % 4 == 0 && IDOY >= kFirstShiftedDay ? kShiftedStarts : kCommonStarts;
+  // The test before the index is its guard.
+  const MonthOfDay month = IDOY >= kFirstTabledDay && IDOY < kFirstUntabledDay
+                               ? starts.tabled[static_cast<std::size_t>(sub(IDOY, kFirstTabledDay))]
+                               : starts.december;
+  IMONTH = month.month;
+  IDAY = add(sub(IDOY, month.start), 1);
 
   if (!is_listed(ITYPE)) return;
   std::array<std::int32_t, 10> line = {IYEAR, IMONTH, IDAY, IDOY};
-  const auto time_of_day = IPREF.slice<6, 6>();
+  const auto time_of_day = std::as_const(IPREF).slice<6, 6>();
   std::copy(time_of_day.begin(), time_of_day.end(), line.begin() + 4);
   write_fixed<kDateLineLayout>(listing_unit(), line);
 }

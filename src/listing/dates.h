@@ -16,7 +16,8 @@ extern std::int32_t IDOY;    // day of year as stored, 0..999, not checked
 extern std::int32_t IMONTH;  // 1..12
 extern std::int32_t IDAY;    // day of month; outside 1..31 for a day of year outside the year
 // Day of year on which each month begins in a common year.
-extern const Table<std::int32_t, 12> MSTART;
+inline constexpr Table<std::int32_t, 12> MSTART{
+    {1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
 // The work text: far more fields than items, so the write stops at the
 // first hexadecimal field with no item left, after column 22.

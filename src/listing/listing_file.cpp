@@ -76,9 +76,40 @@ void hold(std::string_view bytes) {
   listing.held += bytes.size();
 }
 
+// Ends the record whose characters were just taken into the buffer.
+void hold_record_end() {
+  hold(kRecordEnd);
+  listing.record_end[listing.records++] = static_cast<std::uint16_t>(listing.held);
+}
+
+// A record that fits the buffer as it is, on a connection that takes
+// records, is built straight in the buffer; any other goes the general way.
 class ListingUnit final : public RecordSink {
  public:
+  char* record_space(std::size_t length) override {
+    if (listing.fd < 0 || listing.read_only ||
+        listing.held + length + kRecordEnd.size() > kListingBufferSize) {
+      return nullptr;
+    }
+    char* at = listing.buffer + listing.held;
+    listing.in_place = at;
+    return at;
+  }
   void put_record(std::string_view record, bool, std::source_location where) override {
+    const char* in_place = listing.in_place;
+    listing.in_place = nullptr;
+    if (in_place != nullptr && record.data() == in_place) [[likely]] {
+      listing.held += record.size();
+      hold_record_end();
+      return;
+    }
+    put_copied_record(record, where);
+  }
+  std::string_view designation() const override { return prefscan::designation(); }
+
+ private:
+  [[gnu::noinline]] static void put_copied_record(std::string_view record,
+                                                  std::source_location where) {
     if (listing.fd < 0) return;
     if (listing.read_only) fail(EBADF, where);
     const std::size_t n = record.size() + kRecordEnd.size();
@@ -100,10 +131,8 @@ class ListingUnit final : public RecordSink {
       return;
     }
     hold(record);
-    hold(kRecordEnd);
-    listing.record_end[listing.records++] = static_cast<std::uint16_t>(listing.held);
+    hold_record_end();
   }
-  std::string_view designation() const override { return prefscan::designation(); }
 };
 
 constinit ListingUnit unit20;

@@ -22,6 +22,9 @@ struct ConsoleState {
   Batching batching = Batching::kUndecided;
   std::size_t held = 0;               // bytes of records in the batch
   std::source_location first_record;  // the statement of the first of them
+  // Where a record is being built in the batch (ConsoleUnit::record_space),
+  // or nullptr.
+  const char* in_place = nullptr;
 };
 extern constinit ConsoleState console;
 
@@ -43,6 +46,9 @@ struct ListingState {
   // The size of the file when the last write completed; -1 when the file
   // is not a regular one.
   off_t size = -1;
+  // Where a record is being built in the buffer (ListingUnit::record_space),
+  // or nullptr.
+  const char* in_place = nullptr;
 };
 extern constinit ListingState listing;
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace prefscan {
@@ -18,8 +19,9 @@ int sigaction_of(int number, const struct sigaction* action, struct sigaction* o
 }
 
 constexpr SystemCalls kReal{
-    open_with_mode, ::read,      ::write,    ::close,      ::isatty,      ::poll,  ::flock,
-    fstat_of,       ::ftruncate, fd_is_open, sigaction_of, ::sigprocmask, ::alarm, ::raise,
+    open_with_mode, ::read,   ::write,     ::close,    ::isatty,     ::poll,
+    ::flock,        fstat_of, ::ftruncate, fd_is_open, sigaction_of, ::sigprocmask,
+    ::alarm,        ::raise,  ::mmap,      ::munmap,   ::lseek,
 };
 
 }  // namespace

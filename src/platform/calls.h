@@ -32,6 +32,10 @@ struct SystemCalls {
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old_set);
   unsigned (*alarm)(unsigned seconds);
   int (*raise)(int number);
+  // A regular input file is read through windows mapped into memory.
+  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+  int (*munmap)(void* address, size_t length);
+  off_t (*lseek)(int fd, off_t offset, int whence);
 };
 
 // The operating system's own calls.

@@ -1,9 +1,12 @@
-// The run state of the platform layer: what the signal handler recorded
-// and the hooks the program set. Its units keep it here, in one visible
-// place, so that the test support can put it back to its start-up value.
+// The run state of the platform layer: what the signal handler recorded,
+// the hooks the program set and the input's mapped window. Its units keep
+// it here, in one visible place, so that the test support can put it back
+// to its start-up value.
 #pragma once
 
 #include <signal.h>
+
+#include <cstddef>
 
 #include "platform/io.h"
 #include "platform/signals.h"
@@ -18,5 +21,15 @@ struct SignalState {
 extern constinit SignalState signal_state;
 
 extern constinit BeforeWait before_wait_hook;
+
+// The mapped window of the input, which the bus-error handler reads.
+struct MappingState {
+  const char* volatile begin = nullptr;  // the window's first byte; begin == end when none
+  const char* volatile end = nullptr;
+  volatile std::size_t page = 4096;
+  volatile sig_atomic_t faulted = 0;  // a read of the window failed
+  bool handler_installed = false;
+};
+extern constinit MappingState mapping;
 
 }  // namespace prefscan

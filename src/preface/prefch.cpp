@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "shared/blockdata.h"
 #include "textio/checked.h"
@@ -55,39 +56,91 @@ void nibble_layout(std::int32_t IPOS, std::int32_t count) {
 
 // The digit of four bytes: bit 0 of the first byte is bit 0 of the digit,
 // bit 0 of the fourth its bit 3. The four bytes are taken as one word in
-// the order they stand; after the mask each byte is 0 or 1, and the
-// multiplication moves byte k's bit to bit 24 + k without any two of the
-// partial products meeting, so bits 24..27 hold the digit.
+// the order they stand: their bits 0 lie at bits 0, 8, 16 and 24 of it.
+// Moving a copy down by 7 puts the second beside the first (bits 0-1) and
+// the fourth beside the third (bits 16-17); moving that down by 14 puts
+// the pair of bits 16-17 at bits 2-3.
 inline std::int32_t bit_serial_digit(const unsigned char* b) {
   const std::uint32_t word =
       static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
       static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
-  return static_cast<std::int32_t>(((word & 0x01010101u) * 0x01020408u) >> 24 & 0xFu);
+  const std::uint32_t bits = word & 0x01010101u;
+  const std::uint32_t pairs = bits | bits >> 7;
+  return static_cast<std::int32_t>((pairs | pairs >> 14) & 0xFu);
 }
 
 // The bytes passed over after digits 31 and 63 of types 10 and 12.
 constexpr std::int32_t kBitSerialSkip = 128;
 
-// One digit per four bytes, bit 0 of the first byte giving bit 0 of the
-// digit. Types 10 and 12 pass over 128 bytes after digits 31 and 63, that
-// is after every digit i for which i + 1 is a multiple of 32, so that their
-// digits lie in every second 128-byte frame of the block.
-void bit_serial_layout() {
-  const std::int32_t IPOS = add(IOFF, 4);
-  if (ITYPE == 10) NPREF = kDigitsOfType10;
-  const bool skips = ITYPE != 13;
-  // The bytes the digits are read from lie in one window from IPOS on,
-  // whose indices are checked together: four per digit and the skips that
-  // come before the last digit.
-  const std::int32_t skips_inside = skips ? NPREF / 32 : 0;
-  const unsigned char* window =
-      IBYTE.run(IPOS, add(mul(NPREF, 4), mul(skips_inside, kBitSerialSkip)));
-  std::int32_t* digits = IPREF.run(1, NPREF);
-  std::int32_t at = 0;
-  for (std::int32_t i = 1; i <= NPREF; ++i) {
-    digits[i - 1] = bit_serial_digit(window + at);
+// Where the digits of a bit-serial layout lie, worked out while compiling
+// from the layout's rule: four bytes per digit from IPOS on, and for types
+// 10 and 12 another 128 after every digit i for which i + 1 is a multiple
+// of 32. The digits fall into runs whose four-byte groups follow each other
+// (digits 1..31, 32..63 and 64..89 at most), and each run is decoded whole.
+struct BitSerialRun {
+  int first = 0;  // digit number, from 1
+  int count = 0;
+  int offset = 0;  // of the run's first byte, counted from IPOS
+};
+struct BitSerialPlan {
+  BitSerialRun run[3];
+  int runs = 0;
+  int bytes = 0;  // from IPOS to the last byte read
+};
+
+// Runs only while compiling: a rule that needed a fourth run, or an
+// overflow, would stop the build.
+consteval BitSerialPlan plan_bit_serial(int digits, bool skips) {
+  BitSerialPlan p;
+  int at = 0;
+  for (int i = 1; i <= digits; ++i) {
+    if (p.runs == 0 || p.run[p.runs - 1].offset + 4 * p.run[p.runs - 1].count != at) {
+      p.run[p.runs++] = {.first = i, .count = 0, .offset = at};
+    }
+    ++p.run[p.runs - 1].count;
     at += 4;
     if (skips && (i + 1) % 32 == 0) at += kBitSerialSkip;
+  }
+  const BitSerialRun& last = p.run[p.runs - 1];
+  p.bytes = last.offset + 4 * last.count;
+  return p;
+}
+
+// One run: its digits from its bytes, the bounds of both proved while
+// compiling against the window and the digits of the whole layout.
+template <const BitSerialPlan& P, int R, std::size_t Digits, std::size_t Bytes>
+inline void bit_serial_run(std::span<const unsigned char, Bytes> window,
+                           std::span<std::int32_t, Digits> digits) {
+  constexpr BitSerialRun run = P.run[R];
+  const auto bytes = window.template subspan<run.offset, 4 * run.count>();
+  const auto out = digits.template subspan<run.first - 1, run.count>();
+  for (std::size_t k = 0; k < out.size(); ++k) out[k] = bit_serial_digit(bytes.data() + 4 * k);
+}
+
+template <int Digits, bool Skips>
+void bit_serial_digits() {
+  static constexpr BitSerialPlan kPlan = plan_bit_serial(Digits, Skips);
+  const std::int32_t IPOS = add(IOFF, 4);
+  // The whole window's index range is checked at once.
+  const std::span<const unsigned char, kPlan.bytes> window(IBYTE.run(IPOS, kPlan.bytes),
+                                                           kPlan.bytes);
+  const auto digits = IPREF.slice<1, Digits>();
+  [&]<int... R>(std::integer_sequence<int, R...>) {
+    (bit_serial_run<kPlan, R>(window, digits), ...);
+  }(std::make_integer_sequence<int, kPlan.runs>{});
+}
+
+// One digit per four bytes. Type 10 has 89 digits, types 12 and 13 57;
+// types 10 and 12 pass over 128 bytes after digits 31 and 63, so that
+// their digits lie in every second 128-byte frame of the block.
+void bit_serial_layout() {
+  if (ITYPE == 10) {
+    NPREF = kDigitsOfType10;
+    bit_serial_digits<kDigitsOfType10, true>();
+  } else if (ITYPE == 12) {
+    bit_serial_digits<kDigitsByDefault, true>();
+  } else {
+    bit_serial_digits<kDigitsByDefault, false>();
   }
 }
 
@@ -125,7 +178,7 @@ void packed_layout(const PackedBytes& at) {
 // taken off at most once.
 void PREFCH() {
   RoutineFrame frame("PREFCH");
-  IPREF = {};
+  IPREF.clear();
   NPREF = kDigitsByDefault;
   ITYPE = IBYTE(1) & 15;
   IMARK = IBYTE(add(IOFF, 1)) & 255;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "shared/blockdata.h"
 
@@ -33,7 +34,7 @@ inline auto get(const BlockRow<kWithTail>& row) {
   } else if constexpr (I == 1) {
     return ITYPE;
   } else if constexpr (I < kBlockRowItems) {
-    return IPREF.slice<1, 11>()[I - 2];
+    return std::as_const(IPREF).slice<1, 11>()[I - 2];
   } else {
     static_assert(kWithTail && I == kBlockRowItems, "the row has no such item");
     return row.tail;

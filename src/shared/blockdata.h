@@ -6,8 +6,10 @@
 // ITYPE and IPREF(1..11).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <source_location>
+#include <span>
 
 #include "textio/checked.h"
 
@@ -19,8 +21,9 @@ inline constexpr int kPrefaceDigits = 89;
 inline constexpr std::int32_t kBlockLimit = 999999999;
 
 // The current block exactly as read, where it lies in the input's read
-// chunk: BLKBUF(1) to BLKBUF(4096), each index checked. The block is not
-// copied out of the chunk, and it stays valid until the next block is read.
+// chunk or mapped window: BLKBUF(1) to BLKBUF(4096), each index checked.
+// The block is not copied out, and it stays valid until the next block is
+// read.
 class BlockBytes {
  public:
   // Before the first block is read, the current block is all zeros.
@@ -65,6 +68,58 @@ class BlockValues {
   const BlockBytes& BLKBUF_;
 };
 
+// The preface digit table: entries 1..89, read and written like a Table.
+// It keeps a bound at or below which entries may be non-zero, raised by
+// every access that can write (a write through the table marks the
+// entries it can reach), so that clearing it puts zeros only where
+// something may have been written since it was last cleared; every entry
+// reads as 0 after clear() all the same.
+class PrefaceDigits {
+ public:
+  using Entries = Table<std::int32_t, kPrefaceDigits>;
+
+  constexpr std::int32_t& operator()(std::int32_t i,
+                                     std::source_location where = std::source_location::current()) {
+    std::int32_t& entry = digits_(i, where);
+    mark(i);
+    return entry;
+  }
+  constexpr const std::int32_t& operator()(
+      std::int32_t i, std::source_location where = std::source_location::current()) const {
+    return digits_(i, where);
+  }
+  // Entries first..first+count-1, the index of each checked once: see
+  // Table::run().
+  constexpr std::int32_t* run(std::int32_t first, std::int32_t count,
+                              std::source_location where = std::source_location::current()) {
+    std::int32_t* entries = digits_.run(first, count, where);
+    mark(first - 1 + count);
+    return entries;
+  }
+  template <int First, int Count>
+  constexpr std::span<std::int32_t, Count> slice() {
+    mark(First + Count - 1);
+    return digits_.template slice<First, Count>();
+  }
+  template <int First, int Count>
+  constexpr std::span<const std::int32_t, Count> slice() const {
+    return digits_.template slice<First, Count>();
+  }
+  static constexpr int size() { return kPrefaceDigits; }
+
+  // Sets every entry to 0.
+  void clear() {
+    std::fill_n(digits_.entry, written_, 0);
+    written_ = 0;
+  }
+
+ private:
+  constexpr void mark(std::int32_t last) { written_ = std::max(written_, last); }
+  Entries digits_{};
+  // Entries above this one are 0.
+  std::int32_t written_ = 0;
+};
+
 extern constinit BlockBytes BLKBUF;
 extern constinit const BlockValues IBYTE;
 // Base offset from which PREFCH counts its marker positions: 1 for every block.
@@ -74,7 +129,7 @@ extern std::int32_t IREC;
 // Block type: the low four bits of byte 1, or 100 less after a failed test.
 extern std::int32_t ITYPE;
 // Preface digits; entries 1-2 year, 3-5 day of year, 6-11 hour, minute, second.
-extern Table<std::int32_t, kPrefaceDigits> IPREF;
+extern constinit PrefaceDigits IPREF;
 // Upper bound of the block loop; 0 until the loop starts.
 extern std::int32_t MAXREC;
 // Set when the input has ended.

@@ -100,7 +100,11 @@ inline void edit_decimal_as(char* out, std::int32_t value) {
   } else {
     *--p = static_cast<char>('0' + magnitude);
   }
-  while (out + W - p < M) *--p = '0';
+  // One digit at least is always there: only a field that asks for more
+  // can need leading zeros.
+  if constexpr (M > 1) {
+    while (out + W - p < M) *--p = '0';
+  }
   if (negative) *--p = '-';
 }
 

@@ -225,7 +225,9 @@ void write_fixed(RecordSink& unit, const Row& items,
   constexpr int length = kFixedPlan<L, N>.length;
   constexpr int steps = kFixedPlan<L, N>.count;
   static_assert(length <= kMaxRecordLength);
-  static char record[length > 0 ? length : 1];
+  static char own_record[length > 0 ? length : 1];
+  char* record = unit.record_space(static_cast<std::size_t>(length));
+  if (record == nullptr) record = own_record;
   fixed_detail::fill<kFixedPlan<L, N>>(record, items, std::make_index_sequence<steps>{});
   unit.put_record({record, static_cast<std::size_t>(length)}, kFixedPlan<L, N>.no_advance, where);
 }

@@ -8,31 +8,36 @@
 // a call into a routine that has a frame of its own records the call.
 #pragma once
 
-#include <cstdint>
+#include <cstdlib>
 #include <source_location>
 #include <span>
 
+#include "textio/state.h"
+
 namespace prefscan {
 
-struct FramePosition {
-  const char* routine;  // nullptr for the main program
-  const char* file;     // as the compiler names the source file
-  std::uint_least32_t line;
-};
-
+// Inline, as a routine's entry and exit are on the path of every block.
 class RoutineFrame {
  public:
   // A routine name of nullptr registers the main program.
   explicit RoutineFrame(const char* routine,
-                        std::source_location where = std::source_location::current());
-  ~RoutineFrame();
+                        std::source_location where = std::source_location::current())
+      : depth_(frame_stack.count) {
+    if (frame_stack.count == kMaxFrames) std::abort();  // a design fault, not a run-time one
+    frame_stack.frame[frame_stack.count++] = {routine, where.file_name(), where.line()};
+  }
+  ~RoutineFrame() { frame_stack.count = depth_; }
   RoutineFrame(const RoutineFrame&) = delete;
   RoutineFrame& operator=(const RoutineFrame&) = delete;
 
   // Calls `routine`, a routine with a frame of its own, with this frame
   // standing at the call, so that a failure inside shows this routine at
   // the line of the call.
-  void call(void (*routine)(), std::source_location where = std::source_location::current());
+  void call(void (*routine)(), std::source_location where = std::source_location::current()) {
+    frame_stack.frame[depth_].file = where.file_name();
+    frame_stack.frame[depth_].line = where.line();
+    routine();
+  }
 
  private:
   int depth_;

@@ -3,9 +3,15 @@
 // can put it back to its start-up value.
 #pragma once
 
-#include "textio/frames.h"
+#include <cstdint>
 
 namespace prefscan {
+
+struct FramePosition {
+  const char* routine;  // nullptr for the main program
+  const char* file;     // as the compiler names the source file
+  std::uint_least32_t line;
+};
 
 // The deepest chain in the system is the main program with PREFCH on top;
 // the headroom is for tests that stack their own frames.

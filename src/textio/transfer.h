@@ -3,6 +3,7 @@
 // free-form read of one integer. Each completes or ends the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <source_location>
 #include <span>
@@ -23,6 +24,10 @@ class RecordSink {
   virtual void put_record(std::string_view record, bool no_advance, std::source_location where) = 0;
   // The designation that a failure of this unit's records shows.
   virtual std::string_view designation() const = 0;
+  // Where the next record, of `length` characters, may be built in place
+  // to spare put_record() a copy of it, or nullptr. Nothing but building
+  // it may come between this and the put_record() of those characters.
+  virtual char* record_space(std::size_t /*length*/) { return nullptr; }
 
  protected:
   ~RecordSink() = default;

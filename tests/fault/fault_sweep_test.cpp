@@ -8,6 +8,7 @@
 // not make (the poll after a stream that is not ready, the truncation after
 // a write taken in part) are failed after the fault that brings them on.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +61,13 @@ Outcome run_child(const ScratchDir& dir, bool batching, bool stdin_closed = fals
                               const SystemCalls injected = sys;
                               reset_run_state();
                               sys = injected;
+                              // The input is read, not mapped, so that its
+                              // reads are swept (the mapped input has tests
+                              // of its own).
+                              sys.mmap = [](void*, size_t, int, int, int, off_t) -> void* {
+                                errno = ENODEV;
+                                return MAP_FAILED;
+                              };
                               set_console_batching(batching);
                               char program[] = "prefscan";
                               char input[] = "in.dat";

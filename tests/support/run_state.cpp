@@ -7,6 +7,7 @@
 #include "driver/state.h"
 #include "listing/dates.h"
 #include "listing/state.h"
+#include "platform/mapping.h"
 #include "platform/state.h"
 #include "shared/blockdata.h"
 #include "textio/fatal.h"
@@ -36,6 +37,8 @@ void reset_run_state() {
   listing = {};
   process_end = {};
 
+  unmap_window();
+  mapping.faulted = 0;
   if (input.fd >= 0) ::close(input.fd);
   input = {};
   console_input = {};

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <source_location>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "fatal_capture.h"
 #include "run_state.h"
+#include "textio/fixed_layout.h"
 #include "textio/frames.h"
 
 namespace prefscan {
@@ -160,6 +163,68 @@ TEST_F(ConsoleTest, OnlyRecordsTravelInABatch) {
   EXPECT_EQ(all_written(), expected + "\r\n");
   for (std::size_t i = 0; i + 1 < writes.size(); ++i) {
     EXPECT_EQ(writes[i].size() % (record.size() + 2), 0u) << "write " << i;
+  }
+}
+
+// A record written under a layout onto a line it continues is built in the
+// batch itself; every other is copied in. The bytes, the writes and the
+// statement a failed batch is reported at are the same either way.
+constexpr Layout kContinuing = layout_text("(1x,a4,\\)");
+constexpr Layout kAdvancing = layout_text("(1x,a4)");
+
+void layout_record(bool no_advance, std::string_view text, std::source_location where) {
+  if (no_advance) {
+    write_fixed<kContinuing>(console_unit(), std::tuple(text), where);
+  } else {
+    write_fixed<kAdvancing>(console_unit(), std::tuple(text), where);
+  }
+}
+
+TEST_F(ConsoleTest, RecordsBuiltInTheBatchAreTheRecordsCopiedIntoIt) {
+  // Steps as above; a run of them long enough to fill the batch many times.
+  std::string steps = "nnrnnnrrn";
+  for (int i = 0; i < 40000; ++i) steps += i % 1000 == 999 ? 'r' : 'n';
+  for (bool batching : {false, true}) {
+    std::vector<std::string> copied;
+    for (bool under_layout : {false, true}) {
+      start(batching);
+      int k = 0;
+      for (char step : steps) {
+        const std::string text = std::to_string(k++ % 10000);
+        if (under_layout) {
+          layout_record(step == 'n', text, std::source_location::current());
+        } else {
+          char record[5] = {' ', ' ', ' ', ' ', ' '};
+          text.copy(record + 5 - text.size(), text.size());
+          console_record({record, 5}, step == 'n');
+        }
+      }
+      console_end_of_run();
+      if (!under_layout) {
+        copied = writes;
+      } else {
+        EXPECT_EQ(writes, copied) << (batching ? "in batches" : "one by one");
+      }
+    }
+  }
+  // A failed batch whose first record was built in place is reported at
+  // that record's statement.
+  start(true);
+  console_record(" a", true);
+  console_flush();
+  const std::source_location first = std::source_location::current();
+  layout_record(true, "b", first);
+  layout_record(true, "c", std::source_location::current());
+  fail_with = ENOSPC;
+  testing::FatalCapture capture;
+  RoutineFrame main_program(nullptr);
+  try {
+    console_flush();
+    ADD_FAILURE() << "the held records were not checked";
+  } catch (const testing::CapturedFailure& f) {
+    const std::string at = "console_test.cpp(" + std::to_string(first.line()) + ")";
+    EXPECT_TRUE(f.report.starts_with("\r\n" + at + " : run-time error F6422: WRITE(CON)\r\n"))
+        << f.report;
   }
 }
 

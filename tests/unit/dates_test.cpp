@@ -45,22 +45,28 @@ TEST(DateDerivation, GivesTheCalendarDateWithTheLeapShift) {
 }
 
 // Every day of a common and of a leap year against a calendar counted out
-// from the lengths of the months.
+// from the lengths of the months; past the end of the year December goes
+// on counting, up to day of year 999, and day 0 lies before the first of
+// December.
 TEST(DateDerivation, EveryDayOfTheYearIsItsCalendarDate) {
-  for (int year_digits : {1, 4}) {
+  for (int year_digits : {1, 4, 0, 99}) {
     const bool leap = year_digits % 4 == 0;
     const int lengths[12] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int month = 1, day = 1;
-    for (int doy = 1; doy <= (leap ? 366 : 365); ++doy) {
-      set_date_digits(0, year_digits, doy);
+    for (int doy = 1; doy <= 999; ++doy) {
+      set_date_digits(year_digits / 10, year_digits % 10, doy);
       date_and_listing_step();
-      ASSERT_EQ(IMONTH, month) << "day " << doy << " of 200" << year_digits;
-      ASSERT_EQ(IDAY, day) << "day " << doy << " of 200" << year_digits;
-      if (++day > lengths[month - 1]) {
+      ASSERT_EQ(IMONTH, month) << "day " << doy << " of 20" << year_digits;
+      ASSERT_EQ(IDAY, day) << "day " << doy << " of 20" << year_digits;
+      if (++day > lengths[month - 1] && month < 12) {
         day = 1;
         ++month;
       }
     }
+    set_date_digits(year_digits / 10, year_digits % 10, 0);
+    date_and_listing_step();
+    EXPECT_EQ(IMONTH, 12);
+    EXPECT_EQ(IDAY, -334);
   }
 }
 

@@ -1,8 +1,12 @@
 // The main program run in a child process with its system-call seam set, for
 // the cases a real file cannot produce on demand: a read that fails in the
-// middle of the input, writes that come up short, and a block loop that runs
-// through its bound.
+// middle of the input, writes that come up short, a block loop that runs
+// through its bound, and a mapped input that cannot be mapped, is cut
+// shorter or grows during the run, or has a page that cannot be read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +15,7 @@
 
 #include "block_builder.h"
 #include "driver/program.h"
+#include "driver/state.h"
 #include "expected_output.h"
 #include "platform/calls.h"
 #include "run_prefscan.h"
@@ -45,6 +50,12 @@ ChildResult run_in_child(const ScratchDir& dir, const std::string& input,
       .wait();
 }
 
+// The input is not mapped: read() brings it in, as it does for a pipe.
+void* no_mapping(void*, size_t, int, int, int, off_t) {
+  errno = ENODEV;
+  return MAP_FAILED;
+}
+
 // Reads of the input come in odd-sized pieces, like those of a pipe, and
 // the fourth one fails: 3 x (7 blocks + 100 bytes) arrive first, which is
 // 21 whole blocks and part of the 22nd.
@@ -64,7 +75,10 @@ TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   std::string input;
   for (int i = 0; i < 70; ++i) input += listed_block();
   dir.write("in.dat", input);
-  const ChildResult r = run_in_child(dir, "in.dat", [] { sys.read = fourth_read_fails; });
+  const ChildResult r = run_in_child(dir, "in.dat", [] {
+    sys.read = fourth_read_fails;
+    sys.mmap = no_mapping;
+  });
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("run-time error F6500: READ(in.dat)\r\n"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("rec #      21"), std::string::npos);
@@ -127,6 +141,353 @@ TEST(Driver, LoopThatRunsThroughItsBoundSaysSo) {
   // it, its leading blank included; the next ones start new lines.
   EXPECT_EQ(r.out.substr(r.out.find(line2)),
             line2 + "   \r\n exited \"do 100\" loop.\r\n  \r\nStop - Program terminated.\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace prefscan
+
+namespace prefscan {
+namespace {
+
+// The mapped input. Windows are 256 blocks; the input has three, the last
+// one short, of blocks that are all listed and differ from each other, and
+// whose last byte is not 0.
+constexpr int kMappedBlocks = 700;
+constexpr int kWindowBlocks = 256;
+
+BlockBuilder mapped_block(int i) {
+  BlockBuilder b = BlockBuilder::type9({0, 4, 1, 0, 0, i / 100 % 10, i / 10 % 10, 3, 5, 9, i % 10});
+  for (int k = 100; k <= 4096; k += 97) b.byte(k, 0x5A ^ (i & 0xFF));
+  return b.byte(4096, 0xA5);
+}
+
+std::string mapped_input(int blocks) {
+  std::string all;
+  for (int i = 0; i < blocks; ++i) all += mapped_block(i).str();
+  return all;
+}
+
+// The run over the first `blocks` blocks, read with read().
+ChildResult run_read(int blocks) {
+  ScratchDir dir;
+  dir.write("in.dat", mapped_input(blocks));
+  return run_in_child(dir, "in.dat", [] { sys.mmap = no_mapping; });
+}
+
+// Where two long outputs part, for a short message.
+std::string difference(const std::string& got, const std::string& want) {
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  if (at == got.size() && at == want.size()) return "";
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+         ", first difference at byte " + std::to_string(at) + ": \"" + got.substr(at, 60) +
+         "\" against \"" + want.substr(at, 60) + "\"";
+}
+
+void expect_same_run(const ChildResult& r, const ScratchDir& dir, const ChildResult& want,
+                     const std::string& want_listing, const std::string& what) {
+  EXPECT_EQ(r.exit_status, want.exit_status) << what << "\n" << r.err;
+  EXPECT_EQ(difference(r.out, want.out), "") << what << ": standard output";
+  EXPECT_EQ(r.err, want.err) << what;
+  EXPECT_EQ(difference(dir.read("preflist.g"), want_listing), "") << what << ": listing";
+}
+
+// What the test's hooks act on, in the child.
+int input_maps = 0;  // mmap calls of the input so far
+int act_at_map = 0;  // the one the hook acts at
+off_t cut_to = 0;    // the size the input is cut to there
+
+void* map_then_cut(void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+  void* p = ::mmap(at, length, protection, flags, fd, offset);
+  if (fd >= 0 && ++input_maps == act_at_map && ::truncate("in.dat", cut_to) != 0) _exit(125);
+  return p;
+}
+
+void* map_fails_at(void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+  if (fd >= 0 && ++input_maps == act_at_map)
+    return no_mapping(at, length, protection, flags, fd, offset);
+  return ::mmap(at, length, protection, flags, fd, offset);
+}
+
+// Counts of the child's calls, in memory it shares with the test.
+struct CallCounts {
+  int fstat = 0;
+  int mmap = 0;
+  int read = 0;
+};
+CallCounts* shared_counts() {
+  static auto* counts = static_cast<CallCounts*>(::mmap(
+      nullptr, sizeof(CallCounts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  return counts;
+}
+
+// A mapped input costs a few system calls per window, none per block: the
+// page after each block tells whether the file still holds the block.
+TEST(MappedInput, TakesNoSystemCallPerBlock) {
+  ScratchDir dir;
+  dir.write("in.dat", mapped_input(kMappedBlocks));
+  *shared_counts() = {};
+  const ChildResult r = run_in_child(dir, "in.dat", [] {
+    sys.fstat = [](int fd, struct stat* status) {
+      if (fd == input.fd) ++shared_counts()->fstat;
+      return ::fstat(fd, status);
+    };
+    sys.mmap = [](void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+      if (fd >= 0) ++shared_counts()->mmap;
+      return ::mmap(at, length, protection, flags, fd, offset);
+    };
+    sys.read = [](int fd, void* buffer, size_t size) {
+      if (fd == input.fd) ++shared_counts()->read;
+      return ::read(fd, buffer, size);
+    };
+  });
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  const int windows = (kMappedBlocks + kWindowBlocks - 1) / kWindowBlocks;
+  EXPECT_EQ(shared_counts()->mmap, windows);
+  EXPECT_EQ(shared_counts()->read, 0);
+  // Two when the input is connected, one before each window and the look
+  // for a window past the end, one for the file's last block, which has
+  // no page after it.
+  EXPECT_EQ(shared_counts()->fstat, 2 + windows + 1 + 1);
+}
+
+TEST(MappedInput, GivesWhatReadGivesAndFallsBackToReadWhenAWindowCannotBeMapped) {
+  const ChildResult want = run_read(kMappedBlocks);
+  ScratchDir read_dir;
+  read_dir.write("in.dat", mapped_input(kMappedBlocks));
+  const std::string want_listing = [&] {
+    (void)run_in_child(read_dir, "in.dat", [] { sys.mmap = no_mapping; });
+    return read_dir.read("preflist.g");
+  }();
+  ASSERT_EQ(want.exit_status, 0) << want.err;
+  // 0: every window is mapped; k: the k-th cannot be, and read() goes on
+  // from its first block.
+  for (int failing : {0, 1, 2, 3}) {
+    ScratchDir dir;
+    dir.write("in.dat", mapped_input(kMappedBlocks));
+    const ChildResult r = run_in_child(dir, "in.dat", [failing] {
+      act_at_map = failing;
+      sys.mmap = map_fails_at;
+    });
+    expect_same_run(r, dir, want, want_listing, "window " + std::to_string(failing) + " fails");
+  }
+  // Without a bus-error handler a mapped byte that cannot be read would end
+  // the process without a report: nothing is mapped, and the input is read.
+  ScratchDir dir;
+  dir.write("in.dat", mapped_input(kMappedBlocks));
+  const ChildResult r = run_in_child(dir, "in.dat", [] {
+    sys.sigaction = [](int number, const struct sigaction* action, struct sigaction* old) {
+      if (number == SIGBUS && action != nullptr) {
+        errno = EINVAL;
+        return -1;
+      }
+      return ::sigaction(number, action, old);
+    };
+  });
+  expect_same_run(r, dir, want, want_listing, "no bus-error handler");
+}
+
+// A look at the input's size that fails, wherever it comes, changes
+// nothing (the input is read instead, or the block was read whole); a
+// seek that fails when read() takes over is a failed read.
+int failing_fstat = 0;
+int fstat_fails_once(int fd, struct stat* status) {
+  if (fd == input.fd && --failing_fstat == 0) {
+    errno = EIO;
+    return -1;
+  }
+  return ::fstat(fd, status);
+}
+
+TEST(MappedInput, FailedLookAtTheSizeChangesNothing) {
+  const ChildResult want = run_read(kMappedBlocks);
+  ScratchDir want_dir;
+  want_dir.write("in.dat", mapped_input(kMappedBlocks));
+  (void)run_in_child(want_dir, "in.dat", [] {});
+  // Two when connected, one for each of three windows, one for the last
+  // block, one for the window past the end.
+  for (int k = 1; k <= 7; ++k) {
+    ScratchDir dir;
+    dir.write("in.dat", mapped_input(kMappedBlocks));
+    const ChildResult r = run_in_child(dir, "in.dat", [k] {
+      failing_fstat = k;
+      sys.fstat = fstat_fails_once;
+    });
+    expect_same_run(r, dir, want, want_dir.read("preflist.g"), "fstat " + std::to_string(k));
+  }
+  ScratchDir dir;
+  dir.write("in.dat", mapped_input(kMappedBlocks));
+  const ChildResult r = run_in_child(dir, "in.dat", [] {
+    act_at_map = 2;
+    sys.mmap = map_fails_at;
+    sys.lseek = [](int, off_t, int) -> off_t {
+      errno = EIO;
+      return -1;
+    };
+  });
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("run-time error F6500: READ(in.dat)"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("rec #     256"), std::string::npos);
+  EXPECT_EQ(r.out.find("rec #     257"), std::string::npos);
+}
+
+// The input cut shorter after a window was mapped: the run ends at the new
+// end of the file as a read would find it there, with every block that the
+// file still holds whole and nothing of the block it now holds in part; a
+// cut behind the blocks already handed out ends the run at the next block.
+TEST(MappedInput, FileCutShorterEndsTheRunAtItsNewEnd) {
+  struct Case {
+    int at_map;  // the window mapped just before the cut
+    off_t cut;   // the new size
+    int blocks_shown;
+  } cases[] = {
+      {2, 300 * 4096, 300},
+      {2, 300 * 4096 + 100, 300},
+      {2, 300 * 4096 + 1, 300},
+      {2, 300 * 4096 + 4095, 300},
+      {2, 256 * 4096, 256},
+      {2, 256 * 4096 + 7, 256},
+      {2, 512 * 4096 - 1, 511},
+      {2, 512 * 4096, 512},
+      {2, 512 * 4096 + 5, 512},
+      {2, 100 * 4096, 256},
+      {2, 0, 256},
+      {1, 1, 0},
+      {1, 255 * 4096 + 9, 255},
+      {3, 600 * 4096 + 2048, 600},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        "cut to " + std::to_string(c.cut) + " after map " + std::to_string(c.at_map);
+    ScratchDir want_dir;
+    want_dir.write("in.dat", mapped_input(c.blocks_shown));
+    const ChildResult want = run_in_child(want_dir, "in.dat", [] { sys.mmap = no_mapping; });
+    ScratchDir dir;
+    dir.write("in.dat", mapped_input(kMappedBlocks));
+    const ChildResult r = run_in_child(dir, "in.dat", [c] {
+      act_at_map = c.at_map;
+      cut_to = c.cut;
+      sys.mmap = map_then_cut;
+    });
+    expect_same_run(r, dir, want, want_dir.read("preflist.g"), what);
+  }
+}
+
+// A page of a block that cannot be read while the file still holds the
+// block whole (here: in every window that covers block 301, its page is
+// replaced by a page of an empty file, whose reads fail as an I/O error's
+// would) is a failed read of that block, reported as a failed read() is,
+// after the blocks before it.
+void* map_with_a_bad_page(void* at, size_t length, int protection, int flags, int fd,
+                          off_t offset) {
+  void* p = ::mmap(at, length, protection, flags, fd, offset);
+  constexpr off_t kBad = 300 * 4096;
+  if (fd < 0 || p == MAP_FAILED || kBad < offset || kBad >= offset + static_cast<off_t>(length)) {
+    return p;
+  }
+  const int empty = ::open("empty.dat", O_RDONLY | O_CREAT, 0644);
+  if (empty < 0 || ::mmap(static_cast<char*>(p) + (kBad - offset), 4096, PROT_READ,
+                          MAP_SHARED | MAP_FIXED, empty, 0) == MAP_FAILED) {
+    _exit(125);
+  }
+  ::close(empty);
+  return p;
+}
+
+TEST(MappedInput, PageThatCannotBeReadIsAFailedReadOfItsBlock) {
+  ScratchDir dir;
+  dir.write("in.dat", mapped_input(kMappedBlocks));
+  const ChildResult r = run_in_child(dir, "in.dat", [] { sys.mmap = map_with_a_bad_page; });
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find(" : run-time error F6500: READ(in.dat)\r\n- read failed\r\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("rec #     300"), std::string::npos);
+  EXPECT_EQ(r.out.find("rec #     301"), std::string::npos);
+  EXPECT_EQ(r.out.find("Stop"), std::string::npos);
+  ScratchDir want_dir;
+  want_dir.write("in.dat", mapped_input(300));
+  (void)run_in_child(want_dir, "in.dat", [] {});
+  EXPECT_EQ(difference(dir.read("preflist.g"), want_dir.read("preflist.g")), "");
+  // The same report, statement and traceback as a failed read().
+  ScratchDir read_dir;
+  read_dir.write("in.dat", mapped_input(70));
+  const ChildResult failed_read = run_in_child(read_dir, "in.dat", [] {
+    sys.read = fourth_read_fails;
+    sys.mmap = no_mapping;
+  });
+  EXPECT_EQ(r.err, failed_read.err);
+}
+
+// Blocks added while the run goes on are read, as read() would read them.
+TEST(MappedInput, FileThatGrowsIsReadToItsNewEnd) {
+  const ChildResult want = run_read(kMappedBlocks + 300);
+  ScratchDir dir;
+  dir.write("in.dat", mapped_input(kMappedBlocks));
+  static std::string more;
+  more = mapped_input(kMappedBlocks + 300).substr(kMappedBlocks * 4096);
+  const ChildResult r = run_in_child(dir, "in.dat", [] {
+    // At the first look at the size once every block there was has been
+    // handed out.
+    sys.fstat = [](int fd, struct stat* status) {
+      struct stat now{};
+      if (fd > STDERR_FILENO && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) &&
+          now.st_size == kMappedBlocks * 4096 && input_maps >= 3) {
+        const int out = ::open("in.dat", O_WRONLY | O_APPEND);
+        if (out < 0 || ::write(out, more.data(), more.size()) != static_cast<ssize_t>(more.size()))
+          _exit(125);
+        ::close(out);
+      }
+      return ::fstat(fd, status);
+    };
+    sys.mmap = [](void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+      if (fd >= 0) ++input_maps;
+      return ::mmap(at, length, protection, flags, fd, offset);
+    };
+  });
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(difference(r.out, want.out), "");
+}
+
+// A bus error that is not a failed read of the window ends the process by
+// the signal, as it would without the program's handler.
+TEST(MappedInput, BusErrorElsewhereEndsTheProcess) {
+  for (bool from_the_system : {true, false}) {
+    ScratchDir dir;
+    dir.write("in.dat", mapped_input(kMappedBlocks));
+    dir.write("other.dat", std::string(8192, 'x'));
+    const ChildResult r = run_in_child(dir, "in.dat", [from_the_system] {
+      static bool system = from_the_system;
+      system = from_the_system;
+      sys.mmap = [](void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+        void* p = ::mmap(at, length, protection, flags, fd, offset);
+        if (fd < 0 || ++input_maps != 2) return p;
+        if (!system) raise(SIGBUS);
+        // A mapping of another file, cut shorter, read past its end.
+        const int other = ::open("other.dat", O_RDWR);
+        void* q = ::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, other, 0);
+        if (q == MAP_FAILED || ::ftruncate(other, 0) != 0) _exit(125);
+        static_cast<void>(*static_cast<volatile char*>(q));
+        return p;
+      };
+    });
+    EXPECT_EQ(r.exit_status, 128 + SIGBUS) << (from_the_system ? "fault" : "raised");
+    EXPECT_EQ(r.out.find("Stop"), std::string::npos);
+  }
+}
+
+// Inputs that are not regular files with bytes are read, never mapped.
+TEST(MappedInput, OtherInputsAreRead) {
+  ScratchDir dir;
+  const ChildResult r = run_in_child(dir, "/dev/zero", [] {
+    MAXREC = 3;
+    sys.mmap = [](void*, size_t, int, int, int fd, off_t) -> void* {
+      if (fd >= 0) _exit(124);
+      return MAP_FAILED;
+    };
+  });
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("rec #       3 type  0"), std::string::npos) << r.out;
 }
 
 }  // namespace

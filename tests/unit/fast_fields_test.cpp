@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,18 +40,20 @@ template <int W, int M>
 void expect_same_decimal(std::int32_t from, std::int32_t to,
                          const std::vector<std::int32_t>& more) {
   char fast[W], general[W];
+  const Element general_field = field(Op::kInt, W, M);
   auto check = [&](std::int32_t v) {
     edit_decimal_as<W, M>(fast, v);
-    edit_decimal(general, v, field(Op::kInt, W, M));
-    if (std::string(fast, W) != std::string(general, W)) {
+    edit_decimal(general, v, general_field);
+    if (std::memcmp(fast, general, W) != 0) {
       ADD_FAILURE() << v << " in I" << W << "." << M << ": \"" << std::string(fast, W)
                     << "\" against \"" << std::string(general, W) << "\"";
       return false;
     }
     return true;
   };
-  for (std::int32_t v = from; v <= to; ++v) {
+  for (std::int32_t v = from;; ++v) {
     if (!check(v)) return;
+    if (v == to) break;
   }
   for (std::int32_t v : more) {
     if (!check(v)) return;
@@ -62,13 +65,18 @@ void expect_same_decimal(std::int32_t from, std::int32_t to,
 // field, and the edges of the range.
 TEST(FastFields, DecimalFieldsMatchTheGeneralEditor) {
   const std::vector<std::int32_t> edges = edge_values();
-  expect_same_decimal<6, 1>(-1000, 1000001, edges);  // IREC in the work text
-  expect_same_decimal<8, 1>(-1000, 200000, edges);   // IREC in the progress line
-  expect_same_decimal<3, 1>(-1100, 1100, edges);     // ITYPE, IDOY
-  expect_same_decimal<4, 4>(-1100, 11000, edges);    // IYEAR
-  expect_same_decimal<2, 2>(-1100, 1100, edges);     // IMONTH, IDAY
-  expect_same_decimal<1, 1>(-100, 100, edges);       // time digits
+  expect_same_decimal<6, 1>(-99999, 1000001, edges);  // IREC in the work text
+  expect_same_decimal<3, 1>(-1100, 1100, edges);      // ITYPE, IDOY
+  expect_same_decimal<4, 4>(-1100, 11000, edges);     // IYEAR
+  expect_same_decimal<2, 2>(-1100, 1100, edges);      // IMONTH, IDAY
+  expect_same_decimal<1, 1>(-100, 100, edges);        // time digits
   expect_same_decimal<10, 3>(-1100, 1100, edges);
+}
+
+// The block number in the progress line: every value its eight columns can
+// show, from -9999999 to 99999999, and the first past each end.
+TEST(FastFields, BlockNumberFieldMatchesTheGeneralEditorForEveryValueItShows) {
+  expect_same_decimal<8, 1>(-10000000, 100000000, edge_values());
 }
 
 // Every 16-bit item the packed layouts can hand a hexadecimal field, and

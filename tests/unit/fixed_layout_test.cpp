@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <tuple>
@@ -130,6 +132,93 @@ TEST(FixedLayout, InternalTextsMatchTheGeneralWalk) {
       write_internal(g10, kSecondGroup, items_of(bytes));
       write_fixed<kSecondGroup>(f10, bytes);
       ASSERT_EQ(std::string(f10, 10), std::string(g10, 10)) << v;
+    }
+  }
+}
+
+// A one-column field takes a path of its own in write_fixed(): its
+// character straight from the item. Every 16-bit item, as a 16-bit and as a
+// 32-bit item (the packed layouts hand the hexadecimal field bytes 0..255,
+// the preface digits that reach one-column fields are 0..15), and every
+// 32-bit item whose low 16 bits are one of 0..255 or 0xFF00..0xFFFF, with
+// each of the 65536 high halves: the general editors' results must come
+// out, asterisks and all.
+constexpr Layout kHexColumns = layout_text("(16z1)");
+constexpr Layout kDigitColumns = layout_text("(16i1)");
+
+template <class V, class Values>
+void expect_same_one_column_fields(const Values& values) {
+  std::array<V, 16> row{};
+  std::size_t filled = 0;
+  auto compare = [&] {
+    for (std::size_t i = filled; i < row.size(); ++i) row[i] = row[0];
+    const std::vector<Item> items = items_of(row);
+    char general[16], fixed[16];
+    write_internal(general, kHexColumns, items);
+    write_fixed<kHexColumns>(fixed, row);
+    if (std::memcmp(fixed, general, 16) != 0) return false;
+    write_internal(general, kDigitColumns, items);
+    write_fixed<kDigitColumns>(fixed, row);
+    return std::memcmp(fixed, general, 16) == 0;
+  };
+  bool same = true;
+  values([&](V v) {
+    row[filled++] = v;
+    if (filled < row.size()) return;
+    if (same && !compare()) {
+      same = false;
+      ADD_FAILURE() << "items from " << row[0] << " to " << row[15];
+    }
+    filled = 0;
+  });
+  if (filled > 0) {
+    EXPECT_TRUE(compare()) << "the last " << filled << " items";
+  }
+}
+
+TEST(FixedLayout, OneColumnFieldsMatchTheGeneralEditorsForEveryItem) {
+  expect_same_one_column_fields<std::int16_t>([](auto take) {
+    for (std::int32_t v = INT16_MIN; v <= INT16_MAX; ++v) take(static_cast<std::int16_t>(v));
+  });
+  expect_same_one_column_fields<std::int32_t>([](auto take) {
+    for (std::uint32_t high = 0; high <= 0xFFFFu; ++high) {
+      for (std::uint32_t low = 0; low <= 0xFFu; ++low) {
+        take(static_cast<std::int32_t>(high << 16 | low));
+        take(static_cast<std::int32_t>(high << 16 | 0xFF00u | low));
+      }
+    }
+  });
+}
+
+// A one-column decimal field is read from its character alone: every
+// character in every column of the program's two digit layouts, beside
+// digits, and every text too short to reach a column.
+TEST(FixedLayout, OneColumnReadsMatchTheGeneralWalkForEveryCharacter) {
+  testing::FatalCapture capture;
+  auto outcome = [](auto read) {
+    try {
+      read();
+      return 0;
+    } catch (const testing::CapturedFailure& f) {
+      return static_cast<int>(f.failure.number);
+    }
+  };
+  for (std::size_t length = 0; length <= 7; ++length) {
+    for (std::size_t column = 0; column < std::max<std::size_t>(length, 1); ++column) {
+      for (int c = 0; c <= 255; ++c) {
+        std::string text = std::string("3141592").substr(0, length);
+        if (column < length) text[column] = static_cast<char>(c);
+        std::int32_t g[6] = {-5, -5, -5, -5, -5, -5}, f[6] = {-5, -5, -5, -5, -5, -5};
+        ASSERT_EQ(outcome([&] { read_fixed<kSixDigits>(text, std::span<std::int32_t, 6>(f)); }),
+                  outcome([&] { read_internal(text, kSixDigits, g); }))
+            << length << " " << column << " " << c;
+        ASSERT_EQ(
+            outcome([&] { read_fixed<kFiveDigits>(text, std::span<std::int32_t, 5>(f + 1, 5)); }),
+            outcome([&] { read_internal(text, kFiveDigits, std::span<std::int32_t>(g + 1, 5)); }))
+            << length << " " << column << " " << c;
+        ASSERT_EQ(std::vector<std::int32_t>(f, f + 6), std::vector<std::int32_t>(g, g + 6))
+            << length << " " << column << " " << c;
+      }
     }
   }
 }

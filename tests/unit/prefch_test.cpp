@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -219,6 +220,31 @@ TEST_F(Prefch, BitSerialDigitsComeFromTheirFourBytes) {
   }
 }
 
+// Every digit of every bit-serial type at once, each of the sixteen values
+// in every place of every run of four-byte groups, the high seven bits of
+// every byte set at random.
+TEST_F(Prefch, BitSerialGivesEveryDigitValueInEveryPlace) {
+  std::mt19937 rng(1013);
+  for (int type : {10, 12, 13}) {
+    for (int shift = 0; shift < 16; ++shift) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", digits from " + std::to_string(shift));
+      BlockBuilder b;
+      for (int k = 2; k <= kBlockSize; ++k) b.byte(k, static_cast<int>(rng() % 256));
+      b.byte(1, type);
+      Digits expected(kPrefaceDigits, 0);
+      int first_byte = 5;
+      for (int i = 1; i <= (type == 10 ? 89 : 57); ++i) {
+        const int digit = (i + shift) % 16;
+        b.bit_digit(first_byte, digit);
+        expected[static_cast<std::size_t>(i - 1)] = digit;
+        first_byte += type != 13 && (i + 1) % 32 == 0 ? 4 + 128 : 4;
+      }
+      decode(b);
+      EXPECT_EQ(all_digits(), expected);
+    }
+  }
+}
+
 TEST_F(Prefch, BitSerialTakesBitZeroOfEachByteFirstByteLowest) {
   struct Row {
     int b5, b6, b7, b8;
@@ -252,6 +278,38 @@ TEST_F(Prefch, DigitCountStartsAgainAfterAType10Block) {
   decode(BlockBuilder(ones).byte(1, 10));
   decode(BlockBuilder(ones).byte(1, 4));
   EXPECT_EQ(all_digits(), filled(0, 0));
+}
+
+// The table is cleared at every call whoever wrote it and however: an
+// entry, a run, a slice, before or after a call that cleared it.
+TEST_F(Prefch, EveryCallStartsFromACleanTableWhateverWroteIt) {
+  const BlockBuilder no_layout = BlockBuilder().byte(1, 4);
+  const BlockBuilder nibbles = background().bytes(1, {8, 60});
+  struct Row {
+    const char* what;
+    void (*write)();
+  } rows[] = {
+      {"an entry", [] { IPREF(89) = 3; }},
+      {"every entry",
+       [] {
+         for (int i = 1; i <= kPrefaceDigits; ++i) IPREF(i) = i;
+       }},
+      {"a run", [] { IPREF.run(60, 30)[29] = 4; }},
+      {"a slice", [] { IPREF.slice<70, 20>()[19] = 5; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    row.write();
+    decode(no_layout);
+    EXPECT_EQ(all_digits(), filled(0, 0));
+    decode(nibbles);
+    row.write();
+    decode(nibbles);
+    EXPECT_EQ(all_digits(), filled(57, 7));
+    row.write();
+    decode(no_layout);
+    EXPECT_EQ(all_digits(), filled(0, 0));
+  }
 }
 
 TEST_F(Prefch, PackedLayoutsCopyTheDecimalNibbles) {

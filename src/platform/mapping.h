@@ -1,0 +1,45 @@
+// A window of a regular file mapped into memory, read-only, its pages
+// brought in when it is mapped, so that the file's bytes can be used where
+// they lie instead of being copied out by read().
+//
+// A read of a mapped byte can fail where a read() call would have returned
+// an error or the end of the file: when the file has been cut shorter since
+// the window was mapped (the pages past its new end are taken away), or
+// when a page cannot be brought in (an I/O error). The system then raises a
+// bus error. Inside the window, the handler puts a page of zeros where the
+// failed page was, records the fault and lets the read go on; the caller
+// asks for the record once it has read what it needed, and tells the end of
+// the file from a failed read by the file's size. A bus error outside the
+// window ends the process as it would have without the handler.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+#include "platform/state.h"
+
+namespace prefscan {
+
+// The size of the system's pages, a power of two: window offsets are
+// multiples of it.
+std::size_t page_size();
+
+// Maps `length` bytes of `fd` from `offset` (a multiple of the page size),
+// in place of any window mapped before. Its first byte, or nullptr with the
+// errno in `error` when the file cannot be mapped (or the bus-error handler
+// cannot be installed).
+const char* map_window(int fd, off_t offset, std::size_t length, int& error);
+
+// Unmaps the window, if there is one.
+void unmap_window();
+
+// Whether a read of a byte of the window has failed since the last call.
+// A failed page reads as zeros from then on.
+inline bool take_window_fault() {
+  if (mapping.faulted == 0) return false;
+  mapping.faulted = 0;
+  return true;
+}
+
+}  // namespace prefscan
