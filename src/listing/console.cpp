@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "listing/state.h"
@@ -41,12 +42,46 @@ void check(int error, std::source_location where) {
   fatal({write_error_for(error), Statement::kWrite, kConsoleUnit}, where);
 }
 
-// Writes the batch; the error of the write, or 0. The batch is empty after,
-// whatever happened, so a failure is never written twice.
-int write_batch() {
+// Whether the batch cannot take `n` more bytes as one more record.
+bool batch_full_for(std::size_t n) {
+  return console.held + n > kBatchSize || console.records == kMaxRecordsBatched;
+}
+
+// Notes that a record's bytes begin at the end of what the batch holds.
+void note_record(std::source_location where) {
+  console.record[console.records++] = {static_cast<std::uint32_t>(console.held), where};
+}
+
+// The record that the batch's byte at `at` belongs to.
+const BatchedRecord& record_holding(std::size_t at, std::size_t records) {
+  std::size_t i = 0;
+  while (i + 1 < records && console.record[i + 1].start <= at) ++i;
+  return console.record[i];
+}
+
+// Writes the batch as the records would have been written one by one. A
+// record whose bytes are refused ends the run when `checked` and the failure
+// is one that ends it, reported at that record's statement; otherwise the
+// rest of that record is lost and the batch goes on with the next record,
+// as the next record's own write would have. The batch is empty after,
+// whatever happened, so no byte is written twice.
+void write_batch(bool checked) {
   const std::size_t n = console.held;
+  const std::size_t records = console.records;
   console.held = 0;
-  return n == 0 ? 0 : write_all(STDOUT_FILENO, {batch, n}).error;
+  console.records = 0;
+  std::size_t at = 0;
+  while (at < n) {
+    const WriteResult r = write_all(STDOUT_FILENO, {batch + at, n - at});
+    if (r.error == 0 || r.error == kGivenUp) return;
+    const std::size_t failed_at = at + r.written;
+    const BatchedRecord& failed = record_holding(failed_at, records);
+    if (checked) check(r.error, failed.where);
+    // A reader that has gone away takes no later record either.
+    if (r.error == EPIPE) return;
+    const BatchedRecord* next = &failed + 1;
+    at = next < console.record + records ? next->start : n;
+  }
 }
 
 // A record's bytes: the line end it owes the record before (or nothing)
@@ -55,8 +90,9 @@ void write_record_bytes(std::string_view line_end, std::string_view shown,
                         std::source_location where) {
   const std::size_t n = line_end.size() + shown.size();
   if (batching_on()) {
-    if (console.held + n > kBatchSize) console_flush();
-    if (console.held == 0) console.first_record = where;
+    if (n == 0) return;
+    if (batch_full_for(n)) console_flush();
+    note_record(where);
     std::memcpy(batch + console.held, line_end.data(), line_end.size());
     std::memcpy(batch + console.held + line_end.size(), shown.data(), shown.size());
     console.held += n;
@@ -89,7 +125,7 @@ class ConsoleUnit final : public RecordSink {
  public:
   char* record_space(std::size_t length) override {
     if (console.line != LineState::kOpenContinuing || !batching_on() || length > kMaxRecordLength ||
-        console.held + length > kBatchSize) {
+        batch_full_for(length)) {
       return nullptr;
     }
     char* at = batch + console.held;
@@ -101,7 +137,7 @@ class ConsoleUnit final : public RecordSink {
     console.in_place = nullptr;
     if (in_place != nullptr && record.data() == in_place) [[likely]] {
       // Built where console_record() would have copied it.
-      if (console.held == 0) console.first_record = where;
+      if (!record.empty()) note_record(where);
       console.held += record.size();
       console.line = no_advance ? LineState::kOpenContinuing : LineState::kOpen;
       return;
@@ -156,12 +192,9 @@ void console_after_read(bool shared) {
 
 RecordSink& console_unit() { return unit6; }
 
-void console_flush() {
-  const std::source_location first = console.first_record;
-  check(write_batch(), first);
-}
+void console_flush() { write_batch(true); }
 
-void console_flush_unchecked() { (void)write_batch(); }
+void console_flush_unchecked() { write_batch(false); }
 
 void console_end_of_run() {
   console_flush();

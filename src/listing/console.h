@@ -7,11 +7,15 @@
 //
 // When standard output is not a terminal, records are held in a batch and
 // written when it is full, when bytes outside the record rules follow, when
-// the program is about to wait, and at the end of the run. A batch that
-// fails is reported at the statement of the first record it carried. Only
-// records travel in a batch: the line-end request and direct writes first
-// flush the held records and are then written straight to the stream, and
-// their failures are ignored, exactly as without a batch.
+// the program is about to wait, and at the end of the run. A batch keeps
+// the bounds and the statement of every record it carries, so that a
+// failure does what it would have done to the records' own writes: a
+// refusal that ends the run is reported at the statement of the record
+// whose bytes were refused (the first record, when the batch is refused
+// whole), and after a failure that is ignored only the rest of that record
+// is lost. Only records travel in a batch: the line-end request and direct
+// writes first flush the held records and are then written straight to the
+// stream, and their failures are ignored, exactly as without a batch.
 #pragma once
 
 #include <source_location>
@@ -54,7 +58,7 @@ void console_before_read(bool shared);
 void console_after_read(bool shared);
 
 // Writes the records held in the batch. A full device or refused access
-// ends the run, reported at the first held record's statement.
+// ends the run, reported at the statement of the record refused.
 void console_flush();
 
 // The same, ignoring every failure: for the way out of a failed run.

@@ -17,11 +17,23 @@ namespace prefscan {
 
 enum class Batching : std::uint8_t { kUndecided, kOn, kOff };
 
+// A batch holds at most this many records (a progress line takes about 62
+// bytes, so a batch of them fills its bytes first).
+inline constexpr std::size_t kMaxRecordsBatched = 2048;
+
+// A record in the console batch: where its bytes begin, and the statement
+// that wrote it, at which a failure of its bytes is reported.
+struct BatchedRecord {
+  std::uint32_t start;
+  std::source_location where;
+};
+
 struct ConsoleState {
   LineState line = LineState::kClosed;
   Batching batching = Batching::kUndecided;
-  std::size_t held = 0;               // bytes of records in the batch
-  std::source_location first_record;  // the statement of the first of them
+  std::size_t held = 0;  // bytes of records in the batch
+  std::size_t records = 0;
+  BatchedRecord record[kMaxRecordsBatched] = {};
   // Where a record is being built in the batch (ConsoleUnit::record_space),
   // or nullptr.
   const char* in_place = nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -278,6 +279,97 @@ TEST_F(ConsoleTest, FailedBatchIsReportedAtItsFirstRecord) {
     const std::string at = "console_test.cpp(" + std::to_string(first.line()) + ")";
     EXPECT_TRUE(f.report.starts_with("\r\n" + at + " : run-time error F6422: WRITE(CON)\r\n"))
         << f.report;
+  }
+}
+
+// A standard output that takes every byte before `marker` and refuses the
+// write that begins with it: that write only, or from then on every write.
+struct MarkerRefusal {
+  std::string marker;
+  int error = 0;
+  bool once = false;
+  bool refused = false;
+} refusal;
+
+ssize_t refuse_at_marker(int fd, const void* data, size_t size) {
+  if (fd != STDOUT_FILENO) return ::write(fd, data, size);
+  std::string_view bytes(static_cast<const char*>(data), size);
+  if (!(refusal.once && refusal.refused)) {
+    if (refusal.refused || bytes.starts_with(refusal.marker)) {
+      refusal.refused = true;
+      errno = refusal.error;
+      return -1;
+    }
+    // A write that reaches the marker is taken only up to it.
+    if (const std::size_t at = bytes.find(refusal.marker); at != std::string_view::npos) {
+      bytes = bytes.substr(0, at);
+    }
+  }
+  writes.emplace_back(bytes);
+  return static_cast<ssize_t>(bytes.size());
+}
+
+struct Seen {
+  std::string out, report;
+};
+
+// Four records, the third refused, then the stop's direct write.
+std::source_location third_record;
+Seen write_four_records_refusing_the_third(bool batching, int error, bool once) {
+  testing::reset_run_state();
+  set_console_batching(batching);
+  writes.clear();
+  refusal = {"\r\nthird", error, once, false};
+  sys.write = refuse_at_marker;
+  testing::FatalCapture capture;
+  RoutineFrame main_program(nullptr);
+  Seen seen;
+  try {
+    console_record(" first", false);
+    console_record(" second", false);
+    third_record = std::source_location::current();
+    console_record(" third", false, third_record);
+    console_record(" fourth", false);
+    console_direct("\r\nStop\r\n");
+  } catch (const testing::CapturedFailure& f) {
+    seen.report = f.report;
+  }
+  seen.out = all_written();
+  return seen;
+}
+
+// A batch that a failure meets part-way does to its records what the
+// failure would have done to their own writes: a refusal that ends the run
+// names the refused record's statement, and a failure that is ignored
+// costs that record alone, or every record from it on when every later
+// write fails too.
+TEST_F(ConsoleTest, FailureInsideABatchMeetsOnlyTheRecordsItWouldHaveMet) {
+  const std::string up_to_third = "first\r\nsecond";
+  struct Case {
+    int error;
+    bool once;
+    std::string out;
+    bool ends_the_run;
+  } cases[] = {
+      {ENOSPC, true, up_to_third, true},
+      {EACCES, false, up_to_third, true},
+      {EIO, true, up_to_third + "\r\nfourth\r\nStop\r\n", false},
+      {EIO, false, up_to_third, false},
+      {EPIPE, false, up_to_third, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what =
+        std::string(strerror(c.error)) + (c.once ? ", once" : ", from then on");
+    const Seen alone = write_four_records_refusing_the_third(false, c.error, c.once);
+    const Seen batched = write_four_records_refusing_the_third(true, c.error, c.once);
+    EXPECT_EQ(alone.out, c.out) << what;
+    EXPECT_EQ(batched.out, alone.out) << what;
+    EXPECT_EQ(batched.report, alone.report) << what;
+    EXPECT_EQ(!alone.report.empty(), c.ends_the_run) << what;
+    if (c.ends_the_run) {
+      const std::string at = "console_test.cpp(" + std::to_string(third_record.line()) + ")";
+      EXPECT_TRUE(batched.report.starts_with("\r\n" + at + " : run-time error ")) << batched.report;
+    }
   }
 }
 
