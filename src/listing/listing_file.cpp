@@ -36,8 +36,10 @@ void drop_connection() {
 }
 
 // After a write that the file took only in part: the file is cut back to
-// the last whole record that reached it, unless someone else has written to
-// it since (a file system that cannot lock), whose bytes are not ours.
+// the last whole record that reached it. Under the lock nobody else writes
+// to it; without the lock (a file system that cannot lock) it is cut only
+// when its size shows that nobody has written to it since, as the bytes of
+// another run are not ours to cut.
 void cut_back_to_whole_records(std::size_t written) {
   if (listing.size < 0 || written == 0) return;
   std::size_t whole = 0;
@@ -46,7 +48,7 @@ void cut_back_to_whole_records(std::size_t written) {
   }
   if (whole == written) return;
   const off_t expected = listing.size + static_cast<off_t>(written);
-  if (regular_file_size(listing.fd) == expected) {
+  if (listing.locked || regular_file_size(listing.fd) == expected) {
     (void)truncate_file(listing.fd, listing.size + static_cast<off_t>(whole));
   }
 }
@@ -157,7 +159,7 @@ void connect_listing(std::string_view name, std::source_location where) {
   if (listing.fd < 0) {
     fatal({ErrorNumber::kAccessDenied, Statement::kOpen, designation()}, where);
   }
-  (void)lock_exclusive(listing.fd);
+  listing.locked = lock_exclusive(listing.fd);
   // Taken once the lock is held: the end of the last run's lines.
   listing.size = regular_file_size(listing.fd);
   listing.held = 0;

@@ -48,6 +48,7 @@ inline constexpr std::size_t kMaxRecordsHeld = kListingBufferSize / 2;
 struct ListingState {
   int fd = -1;
   bool read_only = false;
+  bool locked = false;  // the run holds the listing's lock
   FileName name;
   char buffer[kListingBufferSize] = {};
   std::size_t held = 0;

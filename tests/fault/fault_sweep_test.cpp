@@ -292,30 +292,41 @@ TEST_F(FaultSweep, ListingShortWriteThenFailure) {
   }
 }
 
-// The same, when the file cannot be cut back: its size cannot be learned
-// (then it may not be the run's own bytes that end it) or it refuses to be
-// truncated. The report is still the one of the refused write, not of the
-// cut-back, and the file holds exactly the bytes that reached it.
-TEST_F(FaultSweep, ListingThatCannotBeCutBack) {
+// The same, when the file's status cannot be learned or it refuses to be
+// truncated. Under the lock the run knows the file ends with its own bytes
+// and cuts it back without asking its size again; when the size at the
+// connection is unknown, or the truncation is refused, the file keeps
+// exactly the bytes that reached it. Either way the report is the one of
+// the refused write, not of the cut-back.
+TEST_F(FaultSweep, ListingThatCannotBeAskedOrCutBack) {
   const std::size_t size = listing_write_sizes_[1];
   const std::size_t before = bytes_before_write(listing_write_sizes_, 2);
   const std::size_t take = size / 2;
   const std::string& good = good_[true].listing;
   ASSERT_NE(whole_lines_within(good, before + take), before + take) << "take must end in a line";
-  // The listing's status is queried once at its connection, then at the
-  // cut-back.
-  for (const Fault& refusal : {Fault{Call::kFstat, Stream::kListing, 2, EIO, false},
-                               Fault{Call::kTruncate, Stream::kListing, 1, EIO, false},
-                               Fault{Call::kTruncate, Stream::kListing, 1, EPERM, true}}) {
-    const std::string what = std::string(name_of(refusal.call)) + " " + errno_name(refusal.error);
+  // The listing's status is queried once at its connection; the cut-back
+  // under the lock asks nothing.
+  struct Case {
+    Fault refusal;
+    bool cut_back;
+  } cases[] = {
+      {{Call::kFstat, Stream::kListing, 1, EIO, false}, false},
+      {{Call::kFstat, Stream::kListing, 2, EIO, false}, true},
+      {{Call::kTruncate, Stream::kListing, 1, EIO, false}, false},
+      {{Call::kTruncate, Stream::kListing, 1, EPERM, true}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(name_of(c.refusal.call)) + " " +
+                             std::to_string(c.refusal.k) + " " + errno_name(c.refusal.error);
     injector_.clear();
     injector_.add({Call::kWrite, Stream::kListing, 2, 0, false, take});
     injector_.add({Call::kWrite, Stream::kListing, 3, ENOSPC, false});
-    injector_.add(refusal);
+    injector_.add(c.refusal);
     const Outcome o = run_child(dir_, true);
     EXPECT_EQ(o.exit_status, 1) << what;
     EXPECT_TRUE(is_main_program_report(o.err, "F6422: WRITE(preflist.g)")) << what << "\n" << o.err;
-    EXPECT_EQ(o.listing, good.substr(0, before + take)) << what;
+    const std::size_t kept = c.cut_back ? whole_lines_within(good, before + take) : before + take;
+    EXPECT_EQ(o.listing, good.substr(0, kept)) << what;
   }
 }
 
