@@ -83,14 +83,20 @@ volatile std::uint64_t sink;
 // is not dropped.
 inline void keep(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
 
-// Reads the whole file; returns the bytes read.
-std::uint64_t read_all(const char* path, std::size_t size, Touch touch) {
-  unsigned char* buf = buffer_of(size);
+// The file opened for reading; the program ends when it cannot be.
+int open_or_exit(const char* path) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     std::perror(path);
     std::exit(1);
   }
+  return fd;
+}
+
+// Reads the whole file; returns the bytes read.
+std::uint64_t read_all(const char* path, std::size_t size, Touch touch) {
+  unsigned char* buf = buffer_of(size);
+  const int fd = open_or_exit(path);
   std::uint64_t total = 0, sum = 0;
   for (;;) {
     const ssize_t n = read(fd, buf, size);
@@ -141,11 +147,7 @@ std::uint64_t read_all(const char* path, std::size_t size, Touch touch) {
 // Maps the whole file a window of `size` bytes at a time; returns the bytes
 // mapped.
 std::uint64_t map_all(const char* path, std::size_t size, Touch touch) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::perror(path);
-    std::exit(1);
-  }
+  const int fd = open_or_exit(path);
   std::uint64_t total = 0, sum = 0;
   for (;;) {
     struct stat st;

@@ -39,4 +39,16 @@ class FatalCapture {
   FatalHooks previous_;
 };
 
+// The number of the failure that `body` ends in, or 0 when it returns; a
+// FatalCapture must be alive.
+template <class Body>
+int failure_number_of(Body&& body) {
+  try {
+    body();
+    return 0;
+  } catch (const CapturedFailure& f) {
+    return static_cast<int>(f.failure.number);
+  }
+}
+
 }  // namespace prefscan::testing

@@ -9,18 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "field_element.h"
 #include "textio/fields.h"
 
 namespace prefscan {
 namespace {
 
-Element field(Op op, int w, int m = 1) {
-  Element e;
-  e.op = op;
-  e.w = static_cast<std::uint16_t>(w);
-  e.m = static_cast<std::uint16_t>(m);
-  return e;
-}
+using testing::field;
 
 // Values around every power of ten, both signs, and the ends of the range.
 std::vector<std::int32_t> edge_values() {

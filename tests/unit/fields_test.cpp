@@ -5,16 +5,12 @@
 
 #include <string>
 
+#include "field_element.h"
+
 namespace prefscan {
 namespace {
 
-Element field(Op op, int w, int m = 1) {
-  Element e;
-  e.op = op;
-  e.w = static_cast<std::uint16_t>(w);
-  e.m = static_cast<std::uint16_t>(m);
-  return e;
-}
+using testing::field;
 
 std::string decimal(std::int32_t v, int w, int m = 1) {
   std::string out(static_cast<std::size_t>(w), '?');

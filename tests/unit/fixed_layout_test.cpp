@@ -195,26 +195,20 @@ TEST(FixedLayout, OneColumnFieldsMatchTheGeneralEditorsForEveryItem) {
 // digits, and every text too short to reach a column.
 TEST(FixedLayout, OneColumnReadsMatchTheGeneralWalkForEveryCharacter) {
   testing::FatalCapture capture;
-  auto outcome = [](auto read) {
-    try {
-      read();
-      return 0;
-    } catch (const testing::CapturedFailure& f) {
-      return static_cast<int>(f.failure.number);
-    }
-  };
   for (std::size_t length = 0; length <= 7; ++length) {
     for (std::size_t column = 0; column < std::max<std::size_t>(length, 1); ++column) {
       for (int c = 0; c <= 255; ++c) {
         std::string text = std::string("3141592").substr(0, length);
         if (column < length) text[column] = static_cast<char>(c);
         std::int32_t g[6] = {-5, -5, -5, -5, -5, -5}, f[6] = {-5, -5, -5, -5, -5, -5};
-        ASSERT_EQ(outcome([&] { read_fixed<kSixDigits>(text, std::span<std::int32_t, 6>(f)); }),
-                  outcome([&] { read_internal(text, kSixDigits, g); }))
+        ASSERT_EQ(testing::failure_number_of(
+                      [&] { read_fixed<kSixDigits>(text, std::span<std::int32_t, 6>(f)); }),
+                  testing::failure_number_of([&] { read_internal(text, kSixDigits, g); }))
             << length << " " << column << " " << c;
-        ASSERT_EQ(
-            outcome([&] { read_fixed<kFiveDigits>(text, std::span<std::int32_t, 5>(f + 1, 5)); }),
-            outcome([&] { read_internal(text, kFiveDigits, std::span<std::int32_t>(g + 1, 5)); }))
+        ASSERT_EQ(testing::failure_number_of(
+                      [&] { read_fixed<kFiveDigits>(text, std::span<std::int32_t, 5>(f + 1, 5)); }),
+                  testing::failure_number_of(
+                      [&] { read_internal(text, kFiveDigits, std::span<std::int32_t>(g + 1, 5)); }))
             << length << " " << column << " " << c;
         ASSERT_EQ(std::vector<std::int32_t>(f, f + 6), std::vector<std::int32_t>(g, g + 6))
             << length << " " << column << " " << c;
@@ -228,27 +222,24 @@ TEST(FixedLayout, OneColumnReadsMatchTheGeneralWalkForEveryCharacter) {
 TEST(FixedLayout, ReadsMatchTheGeneralWalk) {
   testing::FatalCapture capture;
   const char alphabet[] = {'0', '7', '9', ' ', '\t', '+', '-', 'A', '.'};
-  auto outcome = [](auto read) {
-    try {
-      read();
-      return 0;
-    } catch (const testing::CapturedFailure& f) {
-      return static_cast<int>(f.failure.number);
-    }
-  };
   std::mt19937 rng(99);
   for (int round = 0; round < 3000; ++round) {
     std::string text(rng() % 8, ' ');
     for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
     std::int32_t g[6] = {-5, -5, -5, -5, -5, -5}, f[6] = {-5, -5, -5, -5, -5, -5};
-    ASSERT_EQ(outcome([&] { read_fixed<kSixDigits>(text, std::span<std::int32_t, 6>(f)); }),
-              outcome([&] { read_internal(text, kSixDigits, g); }))
+    ASSERT_EQ(testing::failure_number_of(
+                  [&] { read_fixed<kSixDigits>(text, std::span<std::int32_t, 6>(f)); }),
+              testing::failure_number_of([&] { read_internal(text, kSixDigits, g); }))
         << '"' << text << '"';
     ASSERT_EQ(std::vector<std::int32_t>(f, f + 6), std::vector<std::int32_t>(g, g + 6));
-    ASSERT_EQ(outcome([&] { read_fixed<kFiveDigits>(text, std::span<std::int32_t, 5>(f, 5)); }),
-              outcome([&] { read_internal(text, kFiveDigits, std::span<std::int32_t>(g, 5)); }));
-    ASSERT_EQ(outcome([&] { read_fixed<kWide>(text, std::span<std::int32_t, 2>(f, 2)); }),
-              outcome([&] { read_internal(text, kWide, std::span<std::int32_t>(g, 2)); }));
+    ASSERT_EQ(testing::failure_number_of(
+                  [&] { read_fixed<kFiveDigits>(text, std::span<std::int32_t, 5>(f, 5)); }),
+              testing::failure_number_of(
+                  [&] { read_internal(text, kFiveDigits, std::span<std::int32_t>(g, 5)); }));
+    ASSERT_EQ(testing::failure_number_of(
+                  [&] { read_fixed<kWide>(text, std::span<std::int32_t, 2>(f, 2)); }),
+              testing::failure_number_of(
+                  [&] { read_internal(text, kWide, std::span<std::int32_t>(g, 2)); }));
     ASSERT_EQ(std::vector<std::int32_t>(f, f + 6), std::vector<std::int32_t>(g, g + 6));
   }
 }
