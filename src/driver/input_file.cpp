@@ -65,7 +65,7 @@ std::int32_t read_chunked_block() {
 void forget_window() {
   unmap_window();
   input.window = nullptr;
-  input.window_length = input.blocks_begin = input.blocks_end = input.next = 0;
+  input.window_length = input.blocks_end = input.next = 0;
 }
 
 // Maps the window that starts with the block at `offset`, as far as the
@@ -74,7 +74,6 @@ void forget_window() {
 // out), or kReadInstead.
 std::int32_t map_window_at(off_t offset) {
   forget_window();
-  input.window_offset = offset;
   struct stat st{};
   if (sys.fstat(input.fd, &st) != 0) return kReadInstead;
   if (st.st_size - offset < static_cast<off_t>(kBlockSize)) return -1;
@@ -93,7 +92,6 @@ std::int32_t map_window_at(off_t offset) {
   input.window = window;
   input.window_offset = start;
   input.window_length = length;
-  input.blocks_begin = lead;
   input.blocks_end = lead + blocks;
   input.next = lead;
   return 0;

@@ -24,7 +24,6 @@ struct InputState {
   const char* window = nullptr;   // the window's first byte, or nullptr
   off_t window_offset = 0;        // the file offset of window[0]
   std::size_t window_length = 0;  // bytes mapped, a page past the blocks when the file has it
-  std::size_t blocks_begin = 0;   // where in the window the blocks begin
   std::size_t blocks_end = 0;     // one past the last byte of the window's blocks
   std::size_t next = 0;           // the next block's place in the window
   std::size_t page = 0;           // the page size, a power of two

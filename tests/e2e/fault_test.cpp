@@ -86,9 +86,7 @@ TEST(Fault, FullDeviceUnderTheListingFailsTheRun) {
   // after the stop message; many fill it and fail inside the block loop.
   for (int blocks : {2, 60}) {
     ScratchDir dir;
-    std::string input;
-    for (int i = 0; i < blocks; ++i) input += listed_block();
-    dir.write("in.dat", input);
+    dir.write("in.dat", listed_blocks(blocks));
     ASSERT_EQ(symlink("/dev/full", dir.file("preflist.g").c_str()), 0);
     const RunResult r = run_prefscan(dir, {"in.dat"});
     EXPECT_EQ(r.exit_status, 1) << blocks;

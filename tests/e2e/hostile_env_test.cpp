@@ -35,19 +35,6 @@ namespace {
 // more second allows for a loaded machine.
 constexpr std::chrono::milliseconds kGoneAfterSignal{3000};
 
-std::string listed_blocks(int count) {
-  std::string input;
-  input.reserve(static_cast<std::size_t>(count) * 4096);
-  for (int i = 0; i < count; ++i) input += listed_block();
-  return input;
-}
-
-std::string listing_of_listed_blocks(int count) {
-  std::string listing = kListingHeader;
-  for (int i = 0; i < count; ++i) listing += kListedLine;
-  return listing;
-}
-
 // Empty when every line of `listing` is a header, an empty line or a date
 // line and ends in CR LF; otherwise the first line that is not.
 std::string first_malformed_line(const std::string& listing) {

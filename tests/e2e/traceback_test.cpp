@@ -74,9 +74,7 @@ TEST(Traceback, EveryEntryPointsAtItsCallOrItsFailingStatement) {
        {"read_free_integer"}},
       {"listing full in the loop",
        [](const ScratchDir& dir) {
-         std::string sixty;
-         for (int i = 0; i < 60; ++i) sixty += listed_block();
-         input_of(dir, sixty);
+         input_of(dir, listed_blocks(60));
          full_listing(dir);
        },
        {"write_fixed"}},

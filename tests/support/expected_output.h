@@ -15,6 +15,19 @@ inline const std::string kListedLine = "2001.07.04 (185) 12:34:56\r\n";
 // What every run adds to the listing before its date lines.
 inline const std::string kListingHeader = "  Date (Day of year) Time\r\n\r\n";
 
+// `count` listed blocks, and the listing a run over them writes.
+inline std::string listed_blocks(int count) {
+  std::string input;
+  input.reserve(static_cast<std::size_t>(count) * 4096);
+  for (int i = 0; i < count; ++i) input += listed_block();
+  return input;
+}
+inline std::string listing_of_listed_blocks(int count) {
+  std::string listing = kListingHeader;
+  for (int i = 0; i < count; ++i) listing += kListedLine;
+  return listing;
+}
+
 // The end of standard output after a progress line or an echo: the owed
 // line end, the stop message, and the line end the end of the run adds.
 inline const std::string kStopAfterOpenLine = "\r\nStop - Program terminated.\r\n\r\n";

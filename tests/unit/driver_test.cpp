@@ -28,9 +28,9 @@ using testing::BlockBuilder;
 using testing::Child;
 using testing::ChildResult;
 using testing::ChildSetup;
-using testing::kListedLine;
 using testing::kListingHeader;
-using testing::listed_block;
+using testing::listed_blocks;
+using testing::listing_of_listed_blocks;
 using testing::ScratchDir;
 
 // Runs prefscan_main on `input` in a forked child inside `dir` after
@@ -72,9 +72,7 @@ ssize_t fourth_read_fails(int fd, void* buffer, size_t size) {
 
 TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   ScratchDir dir;
-  std::string input;
-  for (int i = 0; i < 70; ++i) input += listed_block();
-  dir.write("in.dat", input);
+  dir.write("in.dat", listed_blocks(70));
   const ChildResult r = run_in_child(dir, "in.dat", [] {
     sys.read = fourth_read_fails;
     sys.mmap = no_mapping;
@@ -84,9 +82,7 @@ TEST(Driver, FailedReadInTheMiddleEndsTheRunAfterTheBlocksBeforeIt) {
   EXPECT_NE(r.out.find("rec #      21"), std::string::npos);
   EXPECT_EQ(r.out.find("rec #      22"), std::string::npos);
   EXPECT_EQ(r.out.find("Stop"), std::string::npos);
-  std::string listing = kListingHeader;
-  for (int i = 0; i < 21; ++i) listing += kListedLine;
-  EXPECT_EQ(dir.read("preflist.g"), listing);
+  EXPECT_EQ(dir.read("preflist.g"), listing_of_listed_blocks(21));
 }
 
 ssize_t three_bytes_at_a_time(int fd, const void* buffer, size_t size) {
