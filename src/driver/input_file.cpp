@@ -37,9 +37,6 @@ constexpr std::size_t kWindowSize = std::size_t{256} * kBlockSize;
 // the processor's own prefetching does not follow.
 constexpr std::size_t kPrefetchDistance = std::size_t{16} * kBlockSize;
 
-// The status a mapped window gives when the reads must take over.
-constexpr std::int32_t kReadInstead = -2;
-
 std::int32_t read_chunked_block() {
   if (input.chunk_end - input.chunk_begin < kBlockSize) {
     const std::size_t left = input.chunk_end - input.chunk_begin;
@@ -68,37 +65,9 @@ void forget_window() {
   input.window_length = input.blocks_end = input.next = 0;
 }
 
-// Maps the window that starts with the block at `offset`, as far as the
-// file holds whole blocks then: 0, -1 when it holds none (the end of the
-// file, as a read would find it: a trailing partial block is never handed
-// out), or kReadInstead.
-std::int32_t map_window_at(off_t offset) {
-  forget_window();
-  struct stat st{};
-  if (sys.fstat(input.fd, &st) != 0) return kReadInstead;
-  if (st.st_size - offset < static_cast<off_t>(kBlockSize)) return -1;
-  const auto whole = static_cast<std::size_t>((st.st_size - offset) / kBlockSize) * kBlockSize;
-  const std::size_t blocks = whole < kWindowSize ? whole : kWindowSize;
-  const std::size_t page = input.page;
-  const auto lead = static_cast<std::size_t>(offset) & (page - 1);
-  const off_t start = offset - static_cast<off_t>(lead);
-  std::size_t length = (lead + blocks + page - 1) & ~(page - 1);
-  // The page after the blocks too, when the file reaches into it, so that
-  // confirm_block() can tell from it whether the file still goes on.
-  if (st.st_size > start + static_cast<off_t>(length)) length += page;
-  int error = 0;
-  const char* window = map_window(input.fd, start, length, error);
-  if (window == nullptr) return kReadInstead;
-  input.window = window;
-  input.window_offset = start;
-  input.window_length = length;
-  input.blocks_end = lead + blocks;
-  input.next = lead;
-  return 0;
-}
-
-// From the block at `offset` on, the file is read by read(). The error of
-// a failed seek is a failed read.
+// From the block at `offset` on, the file is read by read(), which knows
+// the end of the file and a failed read as the file system tells them. The
+// error of a failed seek is a failed read.
 std::int32_t read_from(off_t offset) {
   forget_window();
   input.mapped = false;
@@ -108,11 +77,62 @@ std::int32_t read_from(off_t offset) {
   return read_chunked_block();
 }
 
-std::int32_t first_block_of_next_window();
+// Maps the window that starts with the block at `offset`, as far as the
+// file's size says it holds whole blocks then, and the page after them
+// when the file reaches into it. False when there is nothing to map there
+// (the size says the file ends, or cannot be had) or the mapping fails:
+// read() then takes over and tells the end of the file or a failed read.
+bool map_window_at(off_t offset) {
+  forget_window();
+  struct stat st{};
+  if (sys.fstat(input.fd, &st) != 0) return false;
+  if (st.st_size - offset < static_cast<off_t>(kBlockSize)) return false;
+  const auto whole = static_cast<std::size_t>((st.st_size - offset) / kBlockSize) * kBlockSize;
+  const std::size_t blocks = whole < kWindowSize ? whole : kWindowSize;
+  const std::size_t page = input.page;
+  const auto lead = static_cast<std::size_t>(offset) & (page - 1);
+  const off_t start = offset - static_cast<off_t>(lead);
+  std::size_t length = (lead + blocks + page - 1) & ~(page - 1);
+  if (st.st_size > start + static_cast<off_t>(length)) length += page;
+  int error = 0;
+  const char* window = map_window(input.fd, start, length, error);
+  if (window == nullptr) return false;
+  input.window = window;
+  input.window_offset = start;
+  input.window_length = length;
+  input.blocks_end = lead + blocks;
+  input.next = lead;
+  return true;
+}
+
+// Whether the block at input.next can be handed out where it lies: one
+// byte of every page it lies on, and of the page after it, has been read
+// without a fault. Nothing looks at a mapped block before this: a page that
+// cannot be read (a bad sector, a failing network file system) or that the
+// file no longer reaches would otherwise show as zeros. Each touch waits
+// for at most the one request that brings its page in, and the signals
+// that came meanwhile are acted on at the next block. The page after tells
+// whether the file still goes on past the block: when the file has been
+// cut inside the block, the block's own page reads as zeros past the new
+// end, but every page after it fails.
+bool mapped_block_readable() {
+  const std::size_t page = input.page;
+  const std::size_t after = (input.next + kBlockSize + page - 1) & ~(page - 1);
+  // No page after the block in the window: the file's size said it ends
+  // there, and only a read can tell whether it still holds the block.
+  if (after >= input.window_length) [[unlikely]]
+    return false;
+  for (std::size_t at = input.next & ~(page - 1); at <= after; at += page) {
+    static_cast<void>(*static_cast<const volatile char*>(input.window + at));
+  }
+  return !window_faulted();
+}
+
+std::int32_t next_block_elsewhere();
 
 inline std::int32_t next_mapped_block() {
-  if (input.next + kBlockSize > input.blocks_end) [[unlikely]] {
-    return first_block_of_next_window();
+  if (input.next + kBlockSize > input.blocks_end || !mapped_block_readable()) [[unlikely]] {
+    return next_block_elsewhere();
   }
   const char* block = input.window + input.next;
   if (input.next + kPrefetchDistance < input.window_length) {
@@ -123,29 +143,15 @@ inline std::int32_t next_mapped_block() {
   return 0;
 }
 
-// The first block of the next window; its mapping failing, the first block
-// read() brings in from there.
-[[gnu::noinline]] std::int32_t first_block_of_next_window() {
+// The next block when the window cannot hand it out: from the next
+// window, or, when there is none or the block's pages could not all be
+// read, from read() on, which then reads the rest of the file.
+[[gnu::noinline]] std::int32_t next_block_elsewhere() {
   const off_t offset = input.window_offset + static_cast<off_t>(input.next);
-  const std::int32_t status = map_window_at(offset);
-  if (status == kReadInstead) return read_from(offset);
-  if (status != 0) return status;
+  if (input.next + kBlockSize <= input.blocks_end || !map_window_at(offset)) {
+    return read_from(offset);
+  }
   return next_mapped_block();
-}
-
-// Where confirm_block() cannot tell from the page after the block.
-[[gnu::noinline]] std::int32_t confirm_by_size(bool block_failed, bool after_failed) {
-  const off_t block_end = input.window_offset + static_cast<off_t>(input.next);
-  // A failed read of the block, or no sign that the file still holds it
-  // whole: its size decides, as a read now would. A block whose bytes were
-  // all read is taken as whole when the size cannot be had.
-  struct stat st{};
-  const bool sized = sys.fstat(input.fd, &st) == 0;
-  if (sized && st.st_size < block_end) return -1;
-  if (block_failed) return EIO;
-  // The block is whole; the pages after it are mapped afresh.
-  if (after_failed) input.blocks_end = input.next;
-  return 0;
 }
 
 }  // namespace
@@ -172,23 +178,6 @@ std::string_view input_name() { return input.name.view(); }
 std::int32_t read_block() {
   if (input.mapped) return next_mapped_block();
   return read_chunked_block();
-}
-
-std::int32_t confirm_block() {
-  if (!input.mapped) return 0;
-  const bool block_failed = take_window_fault();
-  // The first byte of the page after the block's last byte. When the file
-  // is cut inside the block's page, the bytes past its new end read as
-  // zeros there, but every page after it is taken away: a read of that
-  // byte fails.
-  const std::size_t after = (input.next + input.page - 1) & ~(input.page - 1);
-  if (block_failed || after >= input.window_length) [[unlikely]] {
-    return confirm_by_size(block_failed, false);
-  }
-  static_cast<void>(*static_cast<const volatile char*>(input.window + after));
-  if (take_window_fault()) [[unlikely]]
-    return confirm_by_size(false, true);
-  return 0;
 }
 
 }  // namespace prefscan

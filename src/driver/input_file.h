@@ -23,16 +23,10 @@ std::string_view input_name();
 // block is never handed out.
 //
 // A regular file is not copied out but mapped, and BLKBUF is the block
-// where it lies in the mapping. Whether its bytes could all be read (the
-// file may have been cut shorter, a page may have failed to come in) is
-// known only once they have been read: confirm_block() says it then.
+// where it lies in the mapping. A mapped block is handed out only once
+// every page of it has been read and the file is known to go on past it;
+// where that cannot be known from the mapping, read() takes over from that
+// block, so the end of the file and a failed read are what read() says.
 std::int32_t read_block();
-
-// After the block's bytes have been read (by PREFCH, their only reader)
-// and before anything of the block is written: 0 when the block was read
-// whole; -1 when the file no longer holds it (the end of the file, as a
-// read now would find it); or the errno of a failed read. Always 0 for a
-// block that read_block() copied out.
-std::int32_t confirm_block();
 
 }  // namespace prefscan

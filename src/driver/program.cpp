@@ -74,18 +74,12 @@ int prefscan_main(int argc, char** argv) {
   for (IREC = 1; IREC <= MAXREC; IREC = add(IREC, 1)) {
     act_on_pending_signal();
     IOS = read_block();
-    if (IOS == 0) {
-      IOFF = 1;
-      frame.call(PREFCH);
-      // A block used where it lies in a mapping of the input is known to
-      // have been read whole only now that PREFCH has read it: the read
-      // ends here as it would have ended at the read itself.
-      IOS = confirm_block();
-    }
     // A failed read is not the end of the file: it ends the run.
     if (IOS > 0) fatal({ErrorNumber::kReadFailed, Statement::kRead, input_name()});
     if (IOS == -1) EOFFLG = true;
     if (EOFFLG) break;
+    IOFF = 1;
+    frame.call(PREFCH);
     date_and_listing_step();
     write_progress_line();
   }

@@ -67,7 +67,7 @@ std::size_t page_size() {
 const char* map_window(int fd, off_t offset, std::size_t length, int& error) {
   unmap_window();
   mapping.page = page_size();
-  void* p = sys.mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, offset);
+  void* p = sys.mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, offset);
   if (p == MAP_FAILED) {
     error = errno;
     return nullptr;

@@ -218,7 +218,9 @@ CallCounts* shared_counts() {
 }
 
 // A mapped input costs a few system calls per window, none per block: the
-// page after each block tells whether the file still holds the block.
+// pages of each block and the page after it tell whether the file holds
+// the block whole. Only the file's last block, which has no page after it,
+// is read by read(), which then meets the end of the file.
 TEST(MappedInput, TakesNoSystemCallPerBlock) {
   ScratchDir dir;
   dir.write("in.dat", mapped_input(kMappedBlocks));
@@ -240,11 +242,8 @@ TEST(MappedInput, TakesNoSystemCallPerBlock) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   const int windows = (kMappedBlocks + kWindowBlocks - 1) / kWindowBlocks;
   EXPECT_EQ(shared_counts()->mmap, windows);
-  EXPECT_EQ(shared_counts()->read, 0);
-  // Two when the input is connected, one before each window and the look
-  // for a window past the end, one for the file's last block, which has
-  // no page after it.
-  EXPECT_EQ(shared_counts()->fstat, 2 + windows + 1 + 1);
+  EXPECT_LE(shared_counts()->read, 2);
+  EXPECT_LE(shared_counts()->fstat, 2 * windows + 4);
 }
 
 TEST(MappedInput, GivesWhatReadGivesAndFallsBackToReadWhenAWindowCannotBeMapped) {
@@ -369,20 +368,70 @@ TEST(MappedInput, FileCutShorterEndsTheRunAtItsNewEnd) {
   }
 }
 
-// A page of a block that cannot be read while the file still holds the
-// block whole (here: in every window that covers block 301, its page is
-// replaced by a page of an empty file, whose reads fail as an I/O error's
-// would) is a failed read of that block, reported as a failed read() is,
-// after the blocks before it.
+// Nothing of a block the file holds only in part is looked at: a block cut
+// after the window was mapped, whose first bytes would end the run inside
+// PREFCH (a packed hour digit of 10), is the end of the file as read()
+// finds it there, not a failure of its field.
+TEST(MappedInput, BlockCutShorterIsNeverDecoded) {
+  std::string input = mapped_input(300);
+  input += BlockBuilder().bytes(1, {3, 60, 255, 0x01, 0x18, 0x05}).byte(9, 0x1A).str();
+  input += mapped_input(kMappedBlocks).substr(301 * 4096);
+  ScratchDir want_dir;
+  want_dir.write("in.dat", mapped_input(300));
+  const ChildResult want = run_in_child(want_dir, "in.dat", [] { sys.mmap = no_mapping; });
+  ASSERT_EQ(want.exit_status, 0);
+  ScratchDir dir;
+  dir.write("in.dat", input);
+  const ChildResult r = run_in_child(dir, "in.dat", [] {
+    act_at_map = 2;
+    cut_to = 300 * 4096 + 2048;
+    sys.mmap = map_then_cut;
+  });
+  expect_same_run(r, dir, want, want_dir.read("preflist.g"), "cut inside a failing block");
+}
+
+// A size that runs ahead of the data (a network file system just after
+// another client cut the file, attributes that lag): the blocks end where
+// read() finds the end of the file, and the block that the data holds only
+// in part is neither shown nor listed.
+TEST(MappedInput, SizeAheadOfTheDataEndsWhereTheDataEnds) {
+  for (const off_t extra : {off_t{10} * 4096, off_t{4096} - 100, off_t{300} * 4096}) {
+    ScratchDir want_dir;
+    want_dir.write("in.dat", mapped_input(kMappedBlocks));
+    const ChildResult want = run_in_child(want_dir, "in.dat", [] { sys.mmap = no_mapping; });
+    ScratchDir dir;
+    dir.write("in.dat", mapped_input(kMappedBlocks) + std::string(100, '\x7f'));
+    static off_t lie;
+    lie = extra;
+    const ChildResult r = run_in_child(dir, "in.dat", [] {
+      sys.fstat = [](int fd, struct stat* status) {
+        const int result = ::fstat(fd, status);
+        if (result == 0 && fd == input.fd) status->st_size += lie;
+        return result;
+      };
+    });
+    expect_same_run(r, dir, want, want_dir.read("preflist.g"),
+                    "size ahead by " + std::to_string(extra));
+  }
+}
+
+// A page of a block that cannot be read (here: in every window that covers
+// block 301, its page is replaced by a page of an empty file, whose reads
+// fail as an I/O error's would) is left to read(), which knows whether the
+// file can give it. A disk that cannot give the page fails read() there
+// too: a failed read of that block, reported as a failed read() is, after
+// the blocks before it. A page that read() can give after all is read.
+constexpr off_t kBadPage = 300 * 4096;
+
 void* map_with_a_bad_page(void* at, size_t length, int protection, int flags, int fd,
                           off_t offset) {
   void* p = ::mmap(at, length, protection, flags, fd, offset);
-  constexpr off_t kBad = 300 * 4096;
-  if (fd < 0 || p == MAP_FAILED || kBad < offset || kBad >= offset + static_cast<off_t>(length)) {
+  if (fd < 0 || p == MAP_FAILED || kBadPage < offset ||
+      kBadPage >= offset + static_cast<off_t>(length)) {
     return p;
   }
   const int empty = ::open("empty.dat", O_RDONLY | O_CREAT, 0644);
-  if (empty < 0 || ::mmap(static_cast<char*>(p) + (kBad - offset), 4096, PROT_READ,
+  if (empty < 0 || ::mmap(static_cast<char*>(p) + (kBadPage - offset), 4096, PROT_READ,
                           MAP_SHARED | MAP_FIXED, empty, 0) == MAP_FAILED) {
     _exit(125);
   }
@@ -390,10 +439,28 @@ void* map_with_a_bad_page(void* at, size_t length, int protection, int flags, in
   return p;
 }
 
+// read() of the input as from a disk whose page at kBadPage fails: the
+// bytes before it arrive, and a read that starts at it fails.
+ssize_t read_with_a_bad_page(int fd, void* buffer, size_t size) {
+  if (fd <= STDERR_FILENO) return ::read(fd, buffer, size);
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  if (at <= kBadPage && kBadPage < at + static_cast<off_t>(size)) {
+    if (at == kBadPage) {
+      errno = EIO;
+      return -1;
+    }
+    size = static_cast<size_t>(kBadPage - at);
+  }
+  return ::read(fd, buffer, size);
+}
+
 TEST(MappedInput, PageThatCannotBeReadIsAFailedReadOfItsBlock) {
   ScratchDir dir;
   dir.write("in.dat", mapped_input(kMappedBlocks));
-  const ChildResult r = run_in_child(dir, "in.dat", [] { sys.mmap = map_with_a_bad_page; });
+  const ChildResult r = run_in_child(dir, "in.dat", [] {
+    sys.mmap = map_with_a_bad_page;
+    sys.read = read_with_a_bad_page;
+  });
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find(" : run-time error F6500: READ(in.dat)\r\n- read failed\r\n"),
             std::string::npos)
@@ -413,6 +480,19 @@ TEST(MappedInput, PageThatCannotBeReadIsAFailedReadOfItsBlock) {
     sys.mmap = no_mapping;
   });
   EXPECT_EQ(r.err, failed_read.err);
+
+  // Only the mapping failed: read() gives the page, and the run is the
+  // good one.
+  const ChildResult want = run_read(kMappedBlocks);
+  ScratchDir good_read_dir;
+  good_read_dir.write("in.dat", mapped_input(kMappedBlocks));
+  const ChildResult recovered =
+      run_in_child(good_read_dir, "in.dat", [] { sys.mmap = map_with_a_bad_page; });
+  ScratchDir want_listing_dir;
+  want_listing_dir.write("in.dat", mapped_input(kMappedBlocks));
+  (void)run_in_child(want_listing_dir, "in.dat", [] { sys.mmap = no_mapping; });
+  expect_same_run(recovered, good_read_dir, want, want_listing_dir.read("preflist.g"),
+                  "a page only the mapping fails");
 }
 
 // Blocks added while the run goes on are read, as read() would read them.
@@ -423,22 +503,16 @@ TEST(MappedInput, FileThatGrowsIsReadToItsNewEnd) {
   static std::string more;
   more = mapped_input(kMappedBlocks + 300).substr(kMappedBlocks * 4096);
   const ChildResult r = run_in_child(dir, "in.dat", [] {
-    // At the first look at the size once every block there was has been
-    // handed out.
-    sys.fstat = [](int fd, struct stat* status) {
-      struct stat now{};
-      if (fd > STDERR_FILENO && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) &&
-          now.st_size == kMappedBlocks * 4096 && input_maps >= 3) {
+    // Once the last window there was has been mapped.
+    sys.mmap = [](void* at, size_t length, int protection, int flags, int fd, off_t offset) {
+      void* p = ::mmap(at, length, protection, flags, fd, offset);
+      if (fd >= 0 && ++input_maps == 3) {
         const int out = ::open("in.dat", O_WRONLY | O_APPEND);
         if (out < 0 || ::write(out, more.data(), more.size()) != static_cast<ssize_t>(more.size()))
           _exit(125);
         ::close(out);
       }
-      return ::fstat(fd, status);
-    };
-    sys.mmap = [](void* at, size_t length, int protection, int flags, int fd, off_t offset) {
-      if (fd >= 0) ++input_maps;
-      return ::mmap(at, length, protection, flags, fd, offset);
+      return p;
     };
   });
   EXPECT_EQ(r.exit_status, 0) << r.err;
