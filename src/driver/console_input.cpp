@@ -32,16 +32,19 @@ Next next_byte(char& c) {
   return Next::kByte;
 }
 
-ConsoleLine read_terminal_line() {
+// One read of whatever the device gives as a line. A terminal gives what
+// was typed up to the line end; a device that never ends a line (/dev/zero)
+// gives one buffer, and so does not keep the program reading forever.
+ConsoleLine read_device_line(bool terminal) {
   const ReadResult r = read_some(STDIN_FILENO, line, sizeof line, true);
-  if (r.error != 0) return {{}, 0, LineEnd::kReadFailed, true};
-  if (r.count == 0) return {{}, 0, LineEnd::kEndOfInput, true};
+  if (r.error != 0) return {{}, 0, LineEnd::kReadFailed, terminal};
+  if (r.count == 0) return {{}, 0, LineEnd::kEndOfInput, terminal};
   std::size_t length = r.count;
   if (line[length - 1] == '\n') {
     --length;
     if (length > 0 && line[length - 1] == '\r') --length;
   }
-  return {{line, length}, length, LineEnd::kComplete, true};
+  return {{line, length}, length, LineEnd::kComplete, terminal};
 }
 
 // How a line from a pipe or a file ends.
@@ -82,7 +85,8 @@ ConsoleLine read_piped_line(Form form) {
 }
 
 ConsoleLine read_line(Form form) {
-  return is_terminal(STDIN_FILENO) ? read_terminal_line() : read_piped_line(form);
+  if (!is_character_device(STDIN_FILENO)) return read_piped_line(form);
+  return read_device_line(is_terminal(STDIN_FILENO));
 }
 
 }  // namespace

@@ -36,10 +36,12 @@ bool batching_on() {
 // Only a full device and a refused access end the run; a console that went
 // away (a closed pipe, say) must not stop the listing being written, and a
 // wait given up on the way out of the run is no failure of the stream.
+bool ends_the_run(int error) {
+  return error != 0 && error != kGivenUp && write_fault_for(error) != WriteFault::kOther;
+}
+
 void check(int error, std::source_location where) {
-  if (error == 0 || error == kGivenUp) return;
-  if (write_fault_for(error) == WriteFault::kOther) return;
-  fatal({write_error_for(error), Statement::kWrite, kConsoleUnit}, where);
+  if (ends_the_run(error)) fatal({write_error_for(error), Statement::kWrite, kConsoleUnit}, where);
 }
 
 // Whether the batch cannot take `n` more bytes as one more record.
@@ -59,29 +61,37 @@ const BatchedRecord& record_holding(std::size_t at, std::size_t records) {
   return console.record[i];
 }
 
+void empty_batch() {
+  console.held = 0;
+  console.sent = 0;
+  console.records = 0;
+}
+
 // Writes the batch as the records would have been written one by one. A
 // record whose bytes are refused ends the run when `checked` and the failure
-// is one that ends it, reported at that record's statement; otherwise the
-// rest of that record is lost and the batch goes on with the next record,
-// as the next record's own write would have. The batch is empty after,
-// whatever happened, so no byte is written twice.
+// is one that ends it, reported at that record's statement, and no later
+// record is written; otherwise the rest of that record is lost and the
+// batch goes on with the next record, as the next record's own write would
+// have. The records stay held until they are written: a signal acted on
+// inside the write ends the run through console_end_of_run(), which goes on
+// from where this write stands. The batch is empty after, whatever
+// happened, so no byte is written twice.
 void write_batch(bool checked) {
-  const std::size_t n = console.held;
-  const std::size_t records = console.records;
-  console.held = 0;
-  console.records = 0;
-  std::size_t at = 0;
-  while (at < n) {
-    const WriteResult r = write_all(STDOUT_FILENO, {batch + at, n - at});
-    if (r.error == 0 || r.error == kGivenUp) return;
-    const std::size_t failed_at = at + r.written;
-    const BatchedRecord& failed = record_holding(failed_at, records);
-    if (checked) check(r.error, failed.where);
+  while (console.sent < console.held) {
+    const int error = write_held(STDOUT_FILENO, {batch, console.held}, console.sent);
+    if (error == 0 || error == kGivenUp) break;
+    const BatchedRecord& failed = record_holding(console.sent, console.records);
+    if (checked && ends_the_run(error)) {
+      const std::source_location where = failed.where;
+      empty_batch();
+      check(error, where);
+    }
     // A reader that has gone away takes no later record either.
-    if (r.error == EPIPE) return;
+    if (error == EPIPE) break;
     const BatchedRecord* next = &failed + 1;
-    at = next < console.record + records ? next->start : n;
+    console.sent = next < console.record + console.records ? next->start : console.held;
   }
+  empty_batch();
 }
 
 // A record's bytes: the line end it owes the record before (or nothing)

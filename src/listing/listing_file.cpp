@@ -23,6 +23,7 @@ std::string_view designation() { return listing.name.view(); }
 // Closes the connection without writing what it holds.
 void drop_connection() {
   listing.held = 0;
+  listing.sent = 0;
   listing.records = 0;
   if (listing.fd >= 0) (void)close_file(listing.fd);
   listing.fd = -1;
@@ -53,24 +54,50 @@ void cut_back_to_whole_records(std::size_t written) {
   }
 }
 
+// The run takes its turn on the listing when it first writes to the file,
+// and keeps it to the close: runs that share a listing still take turns,
+// each header followed by its own run's lines only, but a run that waits
+// for someone's answer at its prompt keeps no other run waiting. The size
+// is taken once the turn is held: the end of the last run's lines. False
+// when the lock is another's and waits are given up (the run is ending by
+// a signal): the held records cannot be written without waiting.
+bool take_turn() {
+  if (listing.turn_taken) return true;
+  const int locked = lock_exclusive(listing.fd);
+  if (locked == kGivenUp) return false;
+  listing.turn_taken = true;
+  listing.locked = locked == 0;
+  listing.size = regular_file_size(listing.fd);
+  return true;
+}
+
+// Writes the held records. They stay held until they have reached the
+// file: a signal acted on while the turn is awaited or inside the write
+// ends the run through close_listing(), which writes them from where this
+// write stands.
 void flush(std::source_location where) {
   if (listing.held == 0) return;
+  if (!take_turn()) {
+    drop_connection();
+    return;
+  }
+  const int error = write_held(listing.fd, {listing.buffer, listing.held}, listing.sent);
+  if (error != 0) cut_back_to_whole_records(listing.sent);
   const std::size_t n = listing.held;
-  listing.held = 0;  // a record is never written twice, whatever happens
-  const WriteResult r = write_all(listing.fd, {listing.buffer, n});
-  if (r.error != 0) cut_back_to_whole_records(r.written);
+  listing.held = 0;
+  listing.sent = 0;
   listing.records = 0;
-  if (r.error == 0) {
+  if (error == 0) {
     if (listing.size >= 0) listing.size += static_cast<off_t>(n);
     return;
   }
   // A wait given up on the way out of a run that a signal ends: what could
   // not be written without waiting is dropped, and no report is made.
-  if (r.error == kGivenUp) {
+  if (error == kGivenUp) {
     drop_connection();
     return;
   }
-  fail(r.error, where);
+  fail(error, where);
 }
 
 void hold(std::string_view bytes) {
@@ -159,10 +186,11 @@ void connect_listing(std::string_view name, std::source_location where) {
   if (listing.fd < 0) {
     fatal({ErrorNumber::kAccessDenied, Statement::kOpen, designation()}, where);
   }
-  listing.locked = lock_exclusive(listing.fd);
-  // Taken once the lock is held: the end of the last run's lines.
-  listing.size = regular_file_size(listing.fd);
+  listing.turn_taken = false;
+  listing.locked = false;
+  listing.size = -1;
   listing.held = 0;
+  listing.sent = 0;
   listing.records = 0;
 }
 

@@ -2,8 +2,8 @@
 // return and line feed, appended to through a buffer of 1024 bytes.
 //
 // Every write to the file carries whole records: the buffer is written when
-// the next record would not fit in it, and at the close. From its
-// connection to its close a run holds an exclusive lock on the file, so
+// the next record would not fit in it, and at the close. From its first
+// write to the file to its close a run holds an exclusive lock on it, so
 // runs that share a listing take turns, each run's header followed by its
 // own lines only.
 #pragma once
@@ -15,9 +15,9 @@
 
 namespace prefscan {
 
-// Connects unit 20 to `name` for appending, creating the file when absent,
-// and waits for the lock on it; where the file system cannot lock, the run
-// goes on without. Read and write access is asked for first, then
+// Connects unit 20 to `name` for appending, creating the file when absent.
+// The lock is waited for at the first write to the file; where the file
+// system cannot lock, the run goes on without. Read and write access is asked for first, then
 // read-only, then write-only, so that a listing that may only be read is
 // still connected and fails at its first write (6421). When none of them
 // succeeds the run ends with 6414, whatever the cause.

@@ -32,6 +32,7 @@ struct ConsoleState {
   LineState line = LineState::kClosed;
   Batching batching = Batching::kUndecided;
   std::size_t held = 0;  // bytes of records in the batch
+  std::size_t sent = 0;  // of those, the bytes written or given up
   std::size_t records = 0;
   BatchedRecord record[kMaxRecordsBatched] = {};
   // Where a record is being built in the batch (ConsoleUnit::record_space),
@@ -48,16 +49,18 @@ inline constexpr std::size_t kMaxRecordsHeld = kListingBufferSize / 2;
 struct ListingState {
   int fd = -1;
   bool read_only = false;
-  bool locked = false;  // the run holds the listing's lock
+  bool turn_taken = false;  // the run has waited for its turn on the file
+  bool locked = false;      // and holds the listing's lock
   FileName name;
   char buffer[kListingBufferSize] = {};
   std::size_t held = 0;
+  std::size_t sent = 0;  // of the held bytes, those that reached the file
   // Where each record held in the buffer ends, so that a write the file
   // takes only in part can be cut back to whole records.
   std::uint16_t record_end[kMaxRecordsHeld] = {};
   std::size_t records = 0;
   // The size of the file when the last write completed; -1 when the file
-  // is not a regular one.
+  // is not a regular one, or the run has not taken its turn yet.
   off_t size = -1;
   // Where a record is being built in the buffer (ListingUnit::record_space),
   // or nullptr.

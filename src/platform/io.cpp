@@ -21,11 +21,17 @@ namespace {
 
 // Waits until `fd` is ready for `events`. 0, or the errno that ends the
 // wait: kGivenUp when waits are given up and the descriptor is not ready.
+// Only a descriptor that is not ready now is a wait, and only then is a
+// recorded signal acted on.
 int wait_until_ready(int fd, short events) {
   while (true) {
-    act_on_pending_signal();
     pollfd p{fd, events, 0};
-    const int ready = sys.poll(&p, 1, waits_given_up() ? 0 : -1);
+    int ready = sys.poll(&p, 1, 0);
+    if (ready > 0) return 0;
+    if (ready < 0 && errno != EINTR) return errno;
+    act_on_pending_signal();
+    p.revents = 0;
+    ready = sys.poll(&p, 1, waits_given_up() ? 0 : -1);
     if (ready > 0) return 0;
     if (ready == 0) return kGivenUp;
     if (errno != EINTR) return errno;
@@ -97,15 +103,17 @@ ReadResult read_some(int fd, char* buffer, std::size_t size, bool may_wait) {
 
 namespace {
 
-// Whether a descriptor can make a write wait; asked only once waits are
-// given up.
+// Whether a descriptor can make a write wait; asked only once the run is
+// ending.
 enum class Waits : std::uint8_t { kUnknown, kNever, kMay };
 
-// Once waits are given up, a descriptor that can make the program wait
-// gets at most one pipe buffer per write, and only when poll() says that
-// much fits, so no write can block. 0, or the errno that ends the write.
+// Once the run is ending (a signal is recorded, or waits are given up), a
+// descriptor that can make the program wait gets at most one pipe buffer
+// per write, and only when poll() says that much fits, so no write can
+// block; one that is not ready is a wait. 0, or the errno that ends the
+// write.
 int limit_to_what_fits(int fd, Waits& waits, std::size_t& size) {
-  if (!waits_given_up()) return 0;
+  if (pending_signal() == 0 && !waits_given_up()) return 0;
   if (waits == Waits::kUnknown) waits = is_regular(fd) ? Waits::kNever : Waits::kMay;
   if (waits == Waits::kNever) return 0;
   if (const int error = wait_until_ready(fd, POLLOUT); error != 0) return error;
@@ -114,8 +122,8 @@ int limit_to_what_fits(int fd, Waits& waits, std::size_t& size) {
 }
 
 // After a write that took nothing: 0 to try again (an interrupted write,
-// whose signal the next round acts on; a descriptor not ready, now ready),
-// or the errno that ends the write.
+// which the next round limits to what fits; a descriptor not ready, now
+// ready), or the errno that ends the write.
 int retry_after(int fd, ssize_t result) {
   if (result == 0) return EIO;  // a device that takes nothing will not take more
   if (errno == EINTR) return 0;
@@ -125,22 +133,28 @@ int retry_after(int fd, ssize_t result) {
 
 }  // namespace
 
-WriteResult write_all(int fd, std::string_view bytes) {
-  WriteResult r{0, 0};
+// A recorded signal is acted on only where the write would wait: a write
+// that the file takes at once goes on, so that the block whose record it
+// is keeps all of its output or none, and the block loop acts on the
+// signal before the next block.
+int write_held(int fd, std::string_view bytes, std::size_t& written) {
   Waits waits = Waits::kUnknown;
-  while (r.written < bytes.size()) {
-    act_on_pending_signal();
-    std::size_t size = bytes.size() - r.written;
-    r.error = limit_to_what_fits(fd, waits, size);
-    if (r.error != 0) return r;
-    const ssize_t n = sys.write(fd, bytes.data() + r.written, size);
+  while (written < bytes.size()) {
+    std::size_t size = bytes.size() - written;
+    if (const int error = limit_to_what_fits(fd, waits, size); error != 0) return error;
+    const ssize_t n = sys.write(fd, bytes.data() + written, size);
     if (n > 0) {
-      r.written += static_cast<std::size_t>(n);
+      written += static_cast<std::size_t>(n);
       continue;
     }
-    r.error = retry_after(fd, n);
-    if (r.error != 0) return r;
+    if (const int error = retry_after(fd, n); error != 0) return error;
   }
+  return 0;
+}
+
+WriteResult write_all(int fd, std::string_view bytes) {
+  WriteResult r{0, 0};
+  r.error = write_held(fd, bytes, r.written);
   return r;
 }
 
@@ -149,13 +163,22 @@ int close_file(int fd) {
   return errno;
 }
 
-bool lock_exclusive(int fd) {
+int lock_exclusive(int fd) {
+  bool hook_ran = false;
   while (true) {
+    if (sys.flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    // Another process holds the lock: this is a wait.
     act_on_pending_signal();
-    if (sys.flock(fd, LOCK_EX) == 0) return true;
-    if (errno != EINTR) return false;
-    act_on_pending_signal();
-    if (waits_given_up()) return false;
+    if (waits_given_up()) return kGivenUp;
+    if (!hook_ran && before_wait_hook != nullptr) {
+      // What the hook shows may take a while; the lock may be free after it.
+      hook_ran = true;
+      before_wait_hook();
+      continue;
+    }
+    if (sys.flock(fd, LOCK_EX) == 0) return 0;
+    if (errno != EINTR) return errno;
   }
 }
 
@@ -173,6 +196,11 @@ bool truncate_file(int fd, off_t length) {
 }
 
 bool is_terminal(int fd) { return sys.isatty(fd) == 1; }
+
+bool is_character_device(int fd) {
+  struct stat st{};
+  return sys.fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
 
 bool is_open_descriptor(int fd) { return sys.is_open(fd) == 0 || errno != EBADF; }
 

@@ -1,7 +1,9 @@
 // The program's system calls with their waits handled: interrupted calls
 // act on a recorded signal and are retried, a descriptor that is not ready
-// (EAGAIN) is waited for with poll(), short writes are completed. Once the
-// run ends by a signal, a wait is given up instead (ECANCELED).
+// (EAGAIN) is waited for with poll(), short writes are completed. While a
+// signal is recorded, no write may block: a pipe gets what fits, and one
+// that is full is a wait, which acts on the signal. Once the run ends by a
+// signal, a wait is given up instead (ECANCELED).
 #pragma once
 
 #include <sys/types.h>
@@ -44,14 +46,23 @@ struct WriteResult {
 // Writes every byte.
 WriteResult write_all(int fd, std::string_view bytes);
 
+// Writes bytes[written..] and moves `written` past every byte as it reaches
+// the file; 0, or the errno of the write that failed. For bytes a buffer
+// holds until they are written: a signal acted on inside this write ends
+// the run through the same buffer's writer, which finds in `written` where
+// this write stands, so no held byte is forgotten and none goes twice.
+int write_held(int fd, std::string_view bytes, std::size_t& written);
+
 // close(); 0 or the errno. An interrupted close has still released the
 // descriptor, so it is not repeated.
 int close_file(int fd);
 
 // Takes an exclusive advisory lock on `fd`, waiting while another process
-// holds one. False when the file system cannot lock (the caller goes on
-// without); a recorded signal is acted on while waiting.
-bool lock_exclusive(int fd);
+// holds one (the before-wait hook runs first). 0 when it is held; kGivenUp
+// when waits are given up and another process holds it; otherwise the
+// errno of a file system that cannot lock, and the caller goes on without.
+// A recorded signal is acted on while waiting.
+int lock_exclusive(int fd);
 
 // The size of a regular file, or -1 for anything else.
 off_t regular_file_size(int fd);
@@ -60,6 +71,10 @@ off_t regular_file_size(int fd);
 bool truncate_file(int fd, off_t length);
 
 bool is_terminal(int fd);
+
+// Whether `fd` is a character device: a terminal, a serial line, /dev/null,
+// /dev/zero.
+bool is_character_device(int fd);
 
 // Whether `fd` is an open descriptor.
 bool is_open_descriptor(int fd);

@@ -1,12 +1,15 @@
 // The interrupting signals, SIGINT, SIGTERM and SIGHUP, and the process's
 // end by one of them.
 //
-// The handler only records the signal. Every wait of the program (a read,
-// a write, an open, a lock) acts on a recorded signal as soon as it is
-// interrupted or before it starts, through the action the program sets;
-// blocks are only ever begun or finished whole. Once the program has
-// decided to end by a signal, waits are given up instead of waited for, and
-// a watchdog ends the process by the signal should anything still wait.
+// The handler only records the signal. The block loop acts on a recorded
+// signal before each block, and every wait of the program (a read, a write
+// to a descriptor that is not ready, an open, a lock) acts on it as soon as
+// it is interrupted or before it would wait, through the action the
+// program sets; a write that the file takes at once goes on, so blocks are
+// only ever begun or finished whole, their output with them. Once the
+// program has decided to end by a signal, waits are given up instead of
+// waited for, and a watchdog ends the process by the signal should anything
+// still wait.
 #pragma once
 
 namespace prefscan {

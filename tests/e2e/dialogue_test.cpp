@@ -1,8 +1,12 @@
 // Naming the input file: the command-line argument, or the file-name request
 // answered on standard input, and the driver's own question after it; with
 // standard input from a file, as a pipe or redirection gives it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <stdexcept>
 #include <string>
@@ -237,6 +241,25 @@ TEST_F(DialogueTest, ClosedStandardInputEndsAtTheRequest) {
   EXPECT_EQ(r.out, kRequest);
   EXPECT_TRUE(is_main_program_report(r.err, "F6501: OPEN()")) << r.err;
   EXPECT_EQ(r.exit_status, 1);
+  EXPECT_FALSE(dir_.exists("preflist.g"));
+}
+
+// Standard input a character device that is not a terminal: the answer is
+// one read of what the device gives, as from a terminal, not the bytes up
+// to a line feed that /dev/zero never gives. A name of NULs is refused as
+// any such name is, at once.
+TEST_F(DialogueTest, CharacterDeviceGivesItsAnswerInOneRead) {
+  const int zero = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(zero, 0);
+  ChildSetup setup;
+  setup.stdin_fd = zero;
+  Child run = start_prefscan(dir_, {}, setup);
+  close(zero);
+  const RunResult r = run.wait_within(std::chrono::seconds(20));
+  EXPECT_FALSE(r.timed_out) << "the request read /dev/zero for a line feed";
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, kRequest);
+  EXPECT_NE(r.err.find("run-time error F6412: OPEN("), std::string::npos) << r.err.substr(0, 200);
   EXPECT_FALSE(dir_.exists("preflist.g"));
 }
 

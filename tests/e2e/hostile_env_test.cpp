@@ -251,6 +251,58 @@ TEST(HostileEnvironment, RunsInOneDirectoryTakeTurnsOnTheListing) {
   EXPECT_TRUE(matched) << "the listing is not the three runs' listings one after another";
 }
 
+// A run waits for its turn on the listing only when it first writes to
+// the file: a run that waits for an answer at its prompt keeps no other run
+// in the same directory waiting, and each run's header is still followed
+// by its own lines only.
+TEST(HostileEnvironment, RunWaitingAtItsPromptKeepsNoOtherRunWaiting) {
+  ScratchDir dir;
+  std::string first_input;
+  std::string second_input;
+  for (int i = 0; i < 50; ++i) {
+    first_input += numbered_block(0, i);
+    second_input += numbered_block(1, i);
+  }
+  std::string alone[2];
+  for (int k = 0; k < 2; ++k) {
+    ScratchDir solo;
+    solo.write("in.dat", k == 0 ? first_input : second_input);
+    ASSERT_EQ(run_prefscan(solo, {"in.dat"}).exit_status, 0);
+    alone[k] = solo.read("preflist.g");
+  }
+  dir.write("first.dat", first_input);
+  dir.write("second.dat", second_input);
+
+  // The first run is given its file's name and then left waiting at the
+  // driver's prompt.
+  Fd answers_in;
+  Fd answers;
+  ASSERT_NO_FATAL_FAILURE(small_pipe(answers_in, answers));
+  ChildSetup asking;
+  asking.stdin_fd = answers_in.get();
+  Child first = start_prefscan(dir, {}, asking);
+  answers_in.reset();
+  const std::string name = "first.dat\n";
+  ASSERT_EQ(write(answers.get(), name.data(), name.size()), static_cast<ssize_t>(name.size()));
+  ASSERT_TRUE(first.wait_until([&] {
+    return first.out_so_far().find("enter the input filename:") != std::string::npos;
+  }));
+  ASSERT_TRUE(first.wait_until_waiting());
+
+  Child second = start_prefscan(dir, {"second.dat"});
+  const RunResult second_result = second.wait_within(std::chrono::seconds(20));
+  EXPECT_FALSE(second_result.timed_out) << "the second run waited behind the first one's prompt";
+  EXPECT_EQ(second_result.exit_status, 0) << second_result.err;
+
+  const std::string answer = "any\n";
+  ASSERT_EQ(write(answers.get(), answer.data(), answer.size()),
+            static_cast<ssize_t>(answer.size()));
+  answers.reset();
+  const RunResult first_result = first.wait();
+  EXPECT_EQ(first_result.exit_status, 0) << first_result.err;
+  EXPECT_EQ(dir.read("preflist.g"), alone[1] + alone[0]);
+}
+
 // ---------------------------------------------------------------------------
 // SIGTERM while the program is blocked, waiting for someone else: the
 // process is gone within the program's grace, ended by the signal.

@@ -42,11 +42,15 @@ ssize_t scripted_read(int fd, void* buffer, size_t size) {
 class ConsoleInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Whatever the tests run from, standard input is not a terminal here.
+    // Whatever the tests run from, standard input is a pipe here, neither a
+    // terminal nor another character device, whose lines are read to
+    // their line end; the reads are the script's.
     saved_stdin_ = dup(STDIN_FILENO);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, STDIN_FILENO);
-    close(null);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    dup2(ends[0], STDIN_FILENO);
+    close(ends[0]);
+    close(ends[1]);
     testing::reset_run_state();
     sys.read = scripted_read;
   }

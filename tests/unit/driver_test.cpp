@@ -139,6 +139,56 @@ TEST(Driver, LoopThatRunsThroughItsBoundSaysSo) {
             line2 + "   \r\n exited \"do 100\" loop.\r\n  \r\nStop - Program terminated.\r\n\r\n");
 }
 
+// A signal that comes just as held bytes are about to be written (the
+// write it interrupts has taken nothing yet) ends the run only after they
+// are written: the listing's held lines, and standard output's batch of
+// progress lines, reach their files, and each stream holds exactly the
+// blocks the other shows.
+int signalled_fd = -1;  // the stream whose first write the signal interrupts
+bool signal_sent = false;
+ssize_t signal_at_first_write(int fd, const void* buffer, size_t size) {
+  const bool listing_write = signalled_fd < 0 && fd > STDERR_FILENO;
+  if (!signal_sent && (fd == signalled_fd || listing_write)) {
+    signal_sent = true;
+    raise(SIGTERM);
+    errno = EINTR;
+    return -1;
+  }
+  return ::write(fd, buffer, size);
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Driver, SignalJustBeforeAWriteOfHeldBytesCostsThemNothing) {
+  struct Case {
+    const char* what;
+    int fd;
+    int blocks_before;  // blocks decoded when the held bytes are first written
+  } cases[] = {
+      {"listing", -1, 36},  // 1024 bytes hold the header and 36 lines
+      {"standard output", STDOUT_FILENO, 1000},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    dir.write("in.dat", listed_blocks(1200));
+    const ChildResult r = run_in_child(dir, "in.dat", [&c] {
+      signalled_fd = c.fd;
+      sys.write = signal_at_first_write;
+    });
+    EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << c.what << ": " << r.exit_status << r.err;
+    const std::string listing = dir.read("preflist.g");
+    const int listed = count_of(listing, testing::kListedLine);
+    EXPECT_EQ(listing, listing_of_listed_blocks(listed)) << c.what;
+    EXPECT_GE(listed, c.blocks_before) << c.what;
+    EXPECT_EQ(count_of(r.out, "Decoding preface:"), listed) << c.what;
+    EXPECT_TRUE(r.out.ends_with("\r\r\n")) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace prefscan
 
