@@ -36,6 +36,12 @@ constexpr std::size_t kWindowSize = std::size_t{256} * kBlockSize;
 // where read() has just copied it, and the blocks lie a page apart, which
 // the processor's own prefetching does not follow.
 constexpr std::size_t kPrefetchDistance = std::size_t{16} * kBlockSize;
+// A page comes in when it is first read, with the pages of its span of
+// this many bytes that the page cache holds (the kernel's fault-around);
+// a prefetch of a page that has not come in is dropped. The first page of
+// each span ahead is therefore read a prefetch distance early, so that the
+// prefetches of the blocks in its span find their pages in.
+constexpr std::uintptr_t kFaultAroundSpan = std::uintptr_t{64} * 1024;
 
 std::int32_t read_chunked_block() {
   if (input.chunk_end - input.chunk_begin < kBlockSize) {
@@ -115,6 +121,8 @@ bool map_window_at(off_t offset) {
 // whether the file still goes on past the block: when the file has been
 // cut inside the block, the block's own page reads as zeros past the new
 // end, but every page after it fails.
+void touch(const char* byte) { static_cast<void>(*static_cast<const volatile char*>(byte)); }
+
 bool mapped_block_readable() {
   const std::size_t page = input.page;
   const std::size_t after = (input.next + kBlockSize + page - 1) & ~(page - 1);
@@ -122,9 +130,7 @@ bool mapped_block_readable() {
   // there, and only a read can tell whether it still holds the block.
   if (after >= input.window_length) [[unlikely]]
     return false;
-  for (std::size_t at = input.next & ~(page - 1); at <= after; at += page) {
-    static_cast<void>(*static_cast<const volatile char*>(input.window + at));
-  }
+  for (std::size_t at = input.next & ~(page - 1); at <= after; at += page) touch(input.window + at);
   return !window_faulted();
 }
 
@@ -136,7 +142,12 @@ inline std::int32_t next_mapped_block() {
   }
   const char* block = input.window + input.next;
   if (input.next + kPrefetchDistance < input.window_length) {
-    __builtin_prefetch(block + kPrefetchDistance);
+    const char* ahead = block + kPrefetchDistance;
+    if ((reinterpret_cast<std::uintptr_t>(ahead) & (kFaultAroundSpan - 1)) == 0) {
+      touch(ahead);
+    } else {
+      __builtin_prefetch(ahead);
+    }
   }
   BLKBUF.point_at(block);
   input.next += kBlockSize;
