@@ -21,11 +21,18 @@ constinit InputState input;
 
 namespace {
 
-// 128 blocks (512 KiB) per read call: few system calls, and on the
-// machines measured the kernel copies out of the page cache fastest in
-// reads of 512 KiB to 1 MiB (bench/read_sizes).
+// 128 blocks (512 KiB) per read call of a pipe: few system calls, and on
+// the machines measured the kernel copies out fastest in reads of 512 KiB
+// to 1 MiB (bench/read_sizes).
 constexpr std::size_t kChunkSize = std::size_t{128} * kBlockSize;
 alignas(kBlockSize) char chunk[kChunkSize];
+// A read of a file (as against a pipe) is not interrupted by a handled
+// signal: it waits for every request it makes of the disk or the network.
+// On a slow one, a signal is acted on after at most one such request (the
+// kernel reads ahead 128 KiB at a time) when a read asks for no more. The
+// mapped path reads most regular files; this one reads the rest of a file
+// after a fault, and files that cannot be mapped.
+constexpr std::size_t kFileReadSize = std::size_t{32} * kBlockSize;
 
 // 256 blocks (1 MiB) per mapped window: a mapping and an unmapping per
 // 1 MiB cost far less than copying it out, and the window's pages count in
@@ -52,8 +59,9 @@ std::int32_t read_chunked_block() {
     input.chunk_begin = 0;
     input.chunk_end = left;
     while (input.chunk_end < kBlockSize && !input.ended) {
-      const ReadResult r = read_some(input.fd, chunk + input.chunk_end,
-                                     kChunkSize - input.chunk_end, input.may_wait);
+      std::size_t size = kChunkSize - input.chunk_end;
+      if (!input.may_wait && size > kFileReadSize) size = kFileReadSize;
+      const ReadResult r = read_some(input.fd, chunk + input.chunk_end, size, input.may_wait);
       if (r.error != 0) return r.error;
       if (r.count == 0) input.ended = true;
       input.chunk_end += r.count;
