@@ -7,7 +7,13 @@
 #       (with --all also those of tests/, fuzz/ and bench/), using the
 #       compile_commands.json of a build configured with clang++-19 in
 #       build-lint/ (or $PREFSCAN_LINT_BUILD). clang 14 cannot parse the
-#       std::source_location of libstdc++ 12, so the build must be clang 19's.
+#       std::source_location of libstdc++ 12, so the build must be clang 19's;
+#   (c) the house rules of the includes in src/, always: the folders stand in
+#       layers (platform, then textio, then shared, then preface and listing
+#       side by side, then driver), and a folder includes only its own layer
+#       and those below it; a folder's state.h is included only by that
+#       folder; platform/calls.h only by src/platform. Outside src/ the test
+#       support, the fuzz targets and the benchmarks may include anything.
 #
 #   tools/lint.sh [--format-only | --tidy-only] [--all]
 #
@@ -64,6 +70,48 @@ cxx_files() {  # sources|headers, folders...
 status=0
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+
+# The folders of src/ that each folder may include from.
+declare -A may_include=(
+  [platform]="platform"
+  [textio]="textio platform"
+  [shared]="shared textio platform"
+  [preface]="preface shared textio platform"
+  [listing]="listing shared textio platform"
+  [driver]="driver preface listing shared textio platform"
+)
+echo "== include rules of src/"
+breaches=0
+while IFS= read -r file; do
+  folder="${file#src/}"
+  folder="${folder%%/*}"
+  if [[ -z "${may_include[$folder]+set}" ]]; then
+    echo "$file: the folder src/$folder is not in the include rules of tools/lint.sh"
+    breaches=$((breaches + 1))
+    continue
+  fi
+  while IFS=: read -r line header; do
+    target="${header%%/*}"
+    why=""
+    if [[ " ${may_include[$folder]} " != *" $target "* ]]; then
+      why="src/$folder may include only from: ${may_include[$folder]}"
+    elif [[ "${header#*/}" == state.h && "$target" != "$folder" ]]; then
+      why="a folder's state.h is its own units' alone"
+    elif [[ "$header" == platform/calls.h && "$folder" != platform ]]; then
+      why="the system-call table is the platform's alone; ask a platform function"
+    fi
+    if [[ -n "$why" ]]; then
+      echo "$file:$line: includes \"$header\": $why"
+      breaches=$((breaches + 1))
+    fi
+  done < <(grep -nE '^#include "[a-z_]+/[a-z_]+\.h"' "$file" | sed -E 's/^([0-9]+):#include "([^"]+)".*/\1:\2/')
+done < <(find src -type f \( -name '*.cpp' -o -name '*.h' \) | LC_ALL=C sort)
+if [[ $breaches -gt 0 ]]; then
+  status=1
+  echo "include rules: $breaches breaches"
+else
+  echo "include rules: clean"
+fi
 
 if [[ $run_format -eq 1 ]]; then
   mapfile -t sources < <(cxx_files headers src tests bench fuzz)

@@ -1,14 +1,12 @@
 #include "driver/input_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "driver/state.h"
-#include "platform/calls.h"
 #include "platform/errno_map.h"
 #include "platform/io.h"
 #include "platform/mapping.h"
@@ -74,6 +72,7 @@ std::int32_t read_chunked_block() {
 }
 
 void forget_window() {
+  BLKBUF.forget();
   unmap_window();
   input.window = nullptr;
   input.window_length = input.blocks_end = input.next = 0;
@@ -87,7 +86,7 @@ std::int32_t read_from(off_t offset) {
   input.mapped = false;
   input.chunk_begin = input.chunk_end = 0;
   input.ended = false;
-  if (sys.lseek(input.fd, offset, SEEK_SET) != offset) return errno != 0 ? errno : EIO;
+  if (const int error = seek_to(input.fd, offset); error != 0) return error;
   return read_chunked_block();
 }
 
@@ -98,16 +97,15 @@ std::int32_t read_from(off_t offset) {
 // read() then takes over and tells the end of the file or a failed read.
 bool map_window_at(off_t offset) {
   forget_window();
-  struct stat st{};
-  if (sys.fstat(input.fd, &st) != 0) return false;
-  if (st.st_size - offset < static_cast<off_t>(kBlockSize)) return false;
-  const auto whole = static_cast<std::size_t>((st.st_size - offset) / kBlockSize) * kBlockSize;
+  const off_t size = regular_file_size(input.fd);
+  if (size - offset < static_cast<off_t>(kBlockSize)) return false;
+  const auto whole = static_cast<std::size_t>((size - offset) / kBlockSize) * kBlockSize;
   const std::size_t blocks = whole < kWindowSize ? whole : kWindowSize;
   const std::size_t page = input.page;
   const auto lead = static_cast<std::size_t>(offset) & (page - 1);
   const off_t start = offset - static_cast<off_t>(lead);
   std::size_t length = (lead + blocks + page - 1) & ~(page - 1);
-  if (st.st_size > start + static_cast<off_t>(length)) length += page;
+  if (size > start + static_cast<off_t>(length)) length += page;
   int error = 0;
   const char* window = map_window(input.fd, start, length, error);
   if (window == nullptr) return false;

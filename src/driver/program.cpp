@@ -7,11 +7,11 @@
 
 #include "driver/dialogue.h"
 #include "driver/input_file.h"
+#include "driver/process_end.h"
 #include "driver/progress.h"
 #include "listing/console.h"
 #include "listing/dates.h"
 #include "listing/listing_file.h"
-#include "listing/process_end.h"
 #include "platform/errno_map.h"
 #include "platform/io.h"
 #include "platform/signals.h"

@@ -1,6 +1,11 @@
 // The run state of the driver's units: the input connection, the held
-// console input and the dialogue. The units keep it here, in one visible
-// place, so that the test support can put it back to its start-up value.
+// console input, the dialogue and the end of the process. The units keep
+// it here, in one visible place, so that the test support can put it back
+// to its start-up value.
+//
+// Ownership: only the units of this folder include this header and write
+// this state; outside src/ the test support includes it to put the state
+// back. tools/lint.sh fails on any other include.
 #pragma once
 
 #include <sys/types.h>
@@ -51,5 +56,10 @@ struct DialogueState {
   char INFILE[kInfileLength] = {};
 };
 extern constinit DialogueState dialogue;
+
+struct ProcessEndState {
+  bool end_of_run_started = false;
+};
+extern constinit ProcessEndState process_end;
 
 }  // namespace prefscan

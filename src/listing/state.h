@@ -1,7 +1,11 @@
-// The run state of the listing folder's units: the console output line,
-// the listing connection and the end of the process. The units keep it
-// here, in one visible place, so that the test support can put it back to
-// its start-up value.
+// The run state of the listing folder's units: the console output line and
+// its batch, and the listing connection. The units keep it here, in one
+// visible place, so that the test support can put it back to its start-up
+// value.
+//
+// Ownership: only the units of this folder include this header and write
+// this state; outside src/ the test support includes it to put the state
+// back. tools/lint.sh fails on any other include.
 #pragma once
 
 #include <sys/types.h>
@@ -67,10 +71,5 @@ struct ListingState {
   const char* in_place = nullptr;
 };
 extern constinit ListingState listing;
-
-struct ProcessEndState {
-  bool end_of_run_started = false;
-};
-extern constinit ProcessEndState process_end;
 
 }  // namespace prefscan

@@ -5,6 +5,11 @@
 // close, lock, poll, status query or truncation of a stream, or a change of
 // a signal's disposition, fail, come up short or be interrupted, and check
 // what the program makes of it.
+//
+// Ownership: only the units of src/platform include this header and make
+// these calls; the rest of the program asks the platform's functions, and
+// outside src/ the test support puts its own entries in. tools/lint.sh
+// fails on any other include.
 #pragma once
 
 #include <poll.h>

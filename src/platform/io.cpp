@@ -188,6 +188,12 @@ off_t regular_file_size(int fd) {
   return st.st_size;
 }
 
+int seek_to(int fd, off_t offset) {
+  errno = 0;
+  if (sys.lseek(fd, offset, SEEK_SET) == offset) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
 bool truncate_file(int fd, off_t length) {
   while (sys.ftruncate(fd, length) != 0) {
     if (errno != EINTR) return false;

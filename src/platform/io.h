@@ -64,8 +64,13 @@ int close_file(int fd);
 // A recorded signal is acted on while waiting.
 int lock_exclusive(int fd);
 
-// The size of a regular file, or -1 for anything else.
+// The size of a regular file, or -1 for anything else (or when it cannot
+// be had).
 off_t regular_file_size(int fd);
+
+// Moves the file offset of `fd` to `offset`: 0, or the errno of the failed
+// move (EIO when the system gave none).
+int seek_to(int fd, off_t offset);
 
 // Cuts a regular file back to `length` bytes; false when it cannot be cut.
 bool truncate_file(int fd, off_t length);

@@ -20,6 +20,8 @@
 
 #include <cstddef>
 
+// The window's state is exposed here only so that window_faulted() is
+// inlined into the block loop; nothing outside src/platform writes it.
 #include "platform/state.h"
 
 namespace prefscan {

@@ -44,6 +44,9 @@ class BlockBytes {
   }
   // Makes the 4096 bytes at `block` the current block.
   void point_at(const char* block) { at_ = block; }
+  // Makes the all-zero block the current one again, before the memory the
+  // current block lies in goes away.
+  void forget() { at_ = kNoBlock; }
   const char* data() const { return at_; }
 
  private:

@@ -12,6 +12,8 @@
 #include <source_location>
 #include <span>
 
+// The frame stack is exposed here only so that a frame's push and pop are
+// inlined; nothing outside this header writes it.
 #include "textio/state.h"
 
 namespace prefscan {

@@ -1,6 +1,10 @@
 // The run state of the text and failure layer: the stack of routine frames.
 // Its units keep it here, in one visible place, so that the test support
 // can put it back to its start-up value.
+//
+// Ownership: only the units of this folder include this header and write
+// this state; outside src/ the test support includes it to put the state
+// back. tools/lint.sh fails on any other include.
 #pragma once
 
 #include <cstdint>

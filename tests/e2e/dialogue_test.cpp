@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-
 #include <stdexcept>
 #include <string>
 #include <vector>

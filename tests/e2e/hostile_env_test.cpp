@@ -284,9 +284,8 @@ TEST(HostileEnvironment, RunWaitingAtItsPromptKeepsNoOtherRunWaiting) {
   answers_in.reset();
   const std::string name = "first.dat\n";
   ASSERT_EQ(write(answers.get(), name.data(), name.size()), static_cast<ssize_t>(name.size()));
-  ASSERT_TRUE(first.wait_until([&] {
-    return first.out_so_far().find("enter the input filename:") != std::string::npos;
-  }));
+  ASSERT_TRUE(first.wait_until(
+      [&] { return first.out_so_far().find("enter the input filename:") != std::string::npos; }));
   ASSERT_TRUE(first.wait_until_waiting());
 
   Child second = start_prefscan(dir, {"second.dat"});

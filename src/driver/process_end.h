@@ -23,6 +23,10 @@ void end_process_by_signal(int signal_number);
 // failures ignored), so that the report follows everything the console was
 // given; then the report; then the end of the process as above, with exit
 // status 1.
+//
+// Also after the stop: a listing whose last records the file refuses at
+// the close ends the process with status 1, not with the 0 that the stop
+// had set. A run that lost listing lines must not report success.
 [[noreturn]] void end_process_after_failure(const Failure& failure);
 
 // Makes end_process_after_failure the end of every fatal error and

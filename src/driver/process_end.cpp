@@ -1,10 +1,10 @@
-#include "listing/process_end.h"
+#include "driver/process_end.h"
 
 #include <unistd.h>
 
+#include "driver/state.h"
 #include "listing/console.h"
 #include "listing/end_of_run.h"
-#include "listing/state.h"
 #include "platform/signals.h"
 
 namespace prefscan {
