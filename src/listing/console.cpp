@@ -2,13 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "listing/console_batch.h"
 #include "listing/state.h"
-#include "platform/errno_map.h"
 #include "platform/io.h"
-#include "textio/fatal.h"
+#include "textio/errors.h"
 
 namespace prefscan {
 
@@ -20,98 +19,24 @@ constexpr std::string_view kLineEnd = "\r\n";
 // Text characters of one free-form record after its leading blank.
 constexpr std::size_t kFreeFormWidth = 79;
 
-// Standard output that is not a terminal is written in batches: nobody
-// watches it line by line, and a system call per block would cost more than
-// decoding the block.
-constexpr std::size_t kBatchSize = std::size_t{64} * 1024;
-char batch[kBatchSize];
+// The console record table for the line as it stands: what a record
+// written now owes before its characters, and whether its first character,
+// the line control, is dropped. The one place the table lives; the line's
+// next state is advance_line()'s.
+struct RecordStep {
+  std::string_view line_end;
+  bool drops_control;
+  // The record goes out exactly as built.
+  bool whole() const { return line_end.empty() && !drops_control; }
+};
 
-bool batching_on() {
-  if (console.batching == Batching::kUndecided) {
-    console.batching = is_terminal(STDOUT_FILENO) ? Batching::kOff : Batching::kOn;
-  }
-  return console.batching == Batching::kOn;
+RecordStep record_step() {
+  return {console.line == LineState::kOpen ? kLineEnd : std::string_view{},
+          console.line != LineState::kOpenContinuing};
 }
 
-// Only a full device and a refused access end the run; a console that went
-// away (a closed pipe, say) must not stop the listing being written, and a
-// wait given up on the way out of the run is no failure of the stream.
-bool ends_the_run(int error) {
-  return error != 0 && error != kGivenUp && write_fault_for(error) != WriteFault::kOther;
-}
-
-void check(int error, std::source_location where) {
-  if (ends_the_run(error)) fatal({write_error_for(error), Statement::kWrite, kConsoleUnit}, where);
-}
-
-// Whether the batch cannot take `n` more bytes as one more record.
-bool batch_full_for(std::size_t n) {
-  return console.held + n > kBatchSize || console.records == kMaxRecordsBatched;
-}
-
-// Notes that a record's bytes begin at the end of what the batch holds.
-void note_record(std::source_location where) {
-  console.record[console.records++] = {static_cast<std::uint32_t>(console.held), where};
-}
-
-// The record that the batch's byte at `at` belongs to.
-const BatchedRecord& record_holding(std::size_t at, std::size_t records) {
-  std::size_t i = 0;
-  while (i + 1 < records && console.record[i + 1].start <= at) ++i;
-  return console.record[i];
-}
-
-void empty_batch() {
-  console.held = 0;
-  console.sent = 0;
-  console.records = 0;
-}
-
-// Writes the batch as the records would have been written one by one. A
-// record whose bytes are refused ends the run when `checked` and the failure
-// is one that ends it, reported at that record's statement, and no later
-// record is written; otherwise the rest of that record is lost and the
-// batch goes on with the next record, as the next record's own write would
-// have. The records stay held until they are written: a signal acted on
-// inside the write ends the run through console_end_of_run(), which goes on
-// from where this write stands. The batch is empty after, whatever
-// happened, so no byte is written twice.
-void write_batch(bool checked) {
-  while (console.sent < console.held) {
-    const int error = write_held(STDOUT_FILENO, {batch, console.held}, console.sent);
-    if (error == 0 || error == kGivenUp) break;
-    const BatchedRecord& failed = record_holding(console.sent, console.records);
-    if (checked && ends_the_run(error)) {
-      const std::source_location where = failed.where;
-      empty_batch();
-      check(error, where);
-    }
-    // A reader that has gone away takes no later record either.
-    if (error == EPIPE) break;
-    const BatchedRecord* next = &failed + 1;
-    console.sent = next < console.record + console.records ? next->start : console.held;
-  }
-  empty_batch();
-}
-
-// A record's bytes: the line end it owes the record before (or nothing)
-// and its characters, which leave together.
-void write_record_bytes(std::string_view line_end, std::string_view shown,
-                        std::source_location where) {
-  const std::size_t n = line_end.size() + shown.size();
-  if (batching_on()) {
-    if (n == 0) return;
-    if (batch_full_for(n)) console_flush();
-    note_record(where);
-    std::memcpy(batch + console.held, line_end.data(), line_end.size());
-    std::memcpy(batch + console.held + line_end.size(), shown.data(), shown.size());
-    console.held += n;
-    return;
-  }
-  static char out[kLineEnd.size() + kMaxRecordLength];
-  std::memcpy(out, line_end.data(), line_end.size());
-  std::memcpy(out + line_end.size(), shown.data(), shown.size());
-  check(write_all(STDOUT_FILENO, {out, n}).error, where);
+void advance_line(bool no_advance) {
+  console.line = no_advance ? LineState::kOpenContinuing : LineState::kOpen;
 }
 
 // Bytes outside the record rules: the held records go first, checked,
@@ -121,11 +46,10 @@ void write_unchecked(std::string_view bytes) {
   (void)write_all(STDOUT_FILENO, bytes);
 }
 
-// A record written under a layout onto a line it continues (every progress
-// line after the first) is shown whole and owes no line end before it: when
-// it fits the batch, it is built straight in the batch. Any other record
-// is copied in by the record rules.
-// Kept out of line, so that the record built in place pays nothing for it.
+// A record that goes out exactly as built (every progress line after the
+// first), on batched output, is built straight in the batch; any other is
+// copied in by console_record(). Out of line, so that the record built in
+// place pays nothing for the other way.
 [[gnu::noinline]] void copy_record(std::string_view record, bool no_advance,
                                    std::source_location where) {
   console_record(record, no_advance, where);
@@ -133,12 +57,9 @@ void write_unchecked(std::string_view bytes) {
 
 class ConsoleUnit final : public RecordSink {
  public:
-  char* record_space(std::size_t length) override {
-    if (console.line != LineState::kOpenContinuing || !batching_on() || length > kMaxRecordLength ||
-        batch_full_for(length)) {
-      return nullptr;
-    }
-    char* at = batch + console.held;
+  char* record_space(std::size_t length, std::source_location) override {
+    if (!record_step().whole() || !batching_on()) return nullptr;
+    char* at = batch_room(length);
     console.in_place = at;
     return at;
   }
@@ -146,10 +67,8 @@ class ConsoleUnit final : public RecordSink {
     const char* in_place = console.in_place;
     console.in_place = nullptr;
     if (in_place != nullptr && record.data() == in_place) [[likely]] {
-      // Built where console_record() would have copied it.
-      if (!record.empty()) note_record(where);
-      console.held += record.size();
-      console.line = no_advance ? LineState::kOpenContinuing : LineState::kOpen;
+      batch_record(record.size(), where);
+      advance_line(no_advance);
       return;
     }
     copy_record(record, no_advance, where);
@@ -163,13 +82,25 @@ constinit ConsoleUnit unit6;
 
 LineState console_state() { return console.line; }
 
+// The line end a record owes and its characters leave together, in one
+// write: a failure of that write is the record's own, and is checked as
+// the record's, although a line end written on its own would never be.
 void console_record(std::string_view record, bool no_advance, std::source_location where) {
-  const std::string_view line_end = console.line == LineState::kOpen ? kLineEnd : "";
+  const RecordStep step = record_step();
+  advance_line(no_advance);
   std::string_view shown = record;
-  if (console.line != LineState::kOpenContinuing && !shown.empty()) shown.remove_prefix(1);
+  if (step.drops_control && !shown.empty()) shown.remove_prefix(1);
   if (shown.size() > kMaxRecordLength) shown = shown.substr(0, kMaxRecordLength);
-  console.line = no_advance ? LineState::kOpenContinuing : LineState::kOpen;
-  write_record_bytes(line_end, shown, where);
+  const std::size_t n = step.line_end.size() + shown.size();
+  static char unbatched[kLineEnd.size() + kMaxRecordLength];
+  char* out = batching_on() ? batch_room(n) : unbatched;
+  std::memcpy(out, step.line_end.data(), step.line_end.size());
+  std::memcpy(out + step.line_end.size(), shown.data(), shown.size());
+  if (out != unbatched) {
+    batch_record(n, where);
+    return;
+  }
+  check_console_write(write_all(STDOUT_FILENO, {out, n}).error, where);
 }
 
 void console_free_form(std::string_view text, std::source_location where) {
@@ -211,6 +142,6 @@ void console_end_of_run() {
   console_line_end_request();
 }
 
-void set_console_batching(bool on) { console.batching = on ? Batching::kOn : Batching::kOff; }
+void set_console_batching(bool on) { set_batching(on); }
 
 }  // namespace prefscan

@@ -5,17 +5,14 @@
 // control that is dropped, and the line end it owes is written by whatever
 // comes next on the console (the next record, the stop, the end of the run).
 //
-// When standard output is not a terminal, records are held in a batch and
-// written when it is full, when bytes outside the record rules follow, when
-// the program is about to wait, and at the end of the run. A batch keeps
-// the bounds and the statement of every record it carries, so that a
-// failure does what it would have done to the records' own writes: a
-// refusal that ends the run is reported at the statement of the record
-// whose bytes were refused (the first record, when the batch is refused
-// whole), and after a failure that is ignored only the rest of that record
-// is lost. Only records travel in a batch: the line-end request and direct
-// writes first flush the held records and are then written straight to the
-// stream, and their failures are ignored, exactly as without a batch.
+// When standard output is not a terminal, records are held in a batch
+// (console_batch.h) and written when it is full, when bytes outside the
+// record rules follow, when the program is about to wait, and at the end of
+// the run; a failure then does to each record what it would have done to
+// the record's own write. Only records travel in a batch: the line-end
+// request and direct writes first write the held records and are then
+// written straight to the stream, and their failures are ignored, exactly
+// as without a batch.
 #pragma once
 
 #include <source_location>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "listing/state.h"
@@ -75,7 +76,7 @@ bool take_turn() {
 // file: a signal acted on while the turn is awaited or inside the write
 // ends the run through close_listing(), which writes them from where this
 // write stands.
-void flush(std::source_location where) {
+void write_held_lines(std::source_location where) {
   if (listing.held == 0) return;
   if (!take_turn()) {
     drop_connection();
@@ -100,68 +101,51 @@ void flush(std::source_location where) {
   fail(error, where);
 }
 
-void hold(std::string_view bytes) {
-  std::memcpy(listing.buffer + listing.held, bytes.data(), bytes.size());
-  listing.held += bytes.size();
+// Room in the buffer for a record of `length` characters and its line end,
+// the held records written first when it cannot take them: where the
+// record goes, or nullptr when the connection takes no more records (a run
+// that a signal is ending dropped it). A listing that may only be read
+// refuses the record at once, as its write would.
+char* room_for(std::size_t length, std::source_location where) {
+  if (listing.fd < 0) return nullptr;
+  if (listing.read_only) fail(EBADF, where);
+  const std::size_t n = length + kRecordEnd.size();
+  // A design fault, not a run-time one: the listing's records are a few
+  // dozen characters.
+  if (n > kListingBufferSize) std::abort();
+  if (listing.held + n > kListingBufferSize) write_held_lines(where);
+  return listing.fd >= 0 ? listing.buffer + listing.held : nullptr;
 }
 
-// Ends the record whose characters were just taken into the buffer.
-void hold_record_end() {
-  hold(kRecordEnd);
+// Takes the record of `length` characters at the buffer's end into the
+// held records, with its line end.
+void hold_record(std::size_t length) {
+  listing.held += length;
+  std::memcpy(listing.buffer + listing.held, kRecordEnd.data(), kRecordEnd.size());
+  listing.held += kRecordEnd.size();
   listing.record_end[listing.records++] = static_cast<std::uint16_t>(listing.held);
 }
 
-// A record that fits the buffer as it is, on a connection that takes
-// records, is built straight in the buffer; any other goes the general way.
+// A record is built straight in the buffer when it can be, and copied in
+// otherwise; either way room_for() has made its room.
 class ListingUnit final : public RecordSink {
  public:
-  char* record_space(std::size_t length) override {
-    if (listing.fd < 0 || listing.read_only ||
-        listing.held + length + kRecordEnd.size() > kListingBufferSize) {
-      return nullptr;
-    }
-    char* at = listing.buffer + listing.held;
+  char* record_space(std::size_t length, std::source_location where) override {
+    char* at = room_for(length, where);
     listing.in_place = at;
     return at;
   }
   void put_record(std::string_view record, bool, std::source_location where) override {
     const char* in_place = listing.in_place;
     listing.in_place = nullptr;
-    if (in_place != nullptr && record.data() == in_place) [[likely]] {
-      listing.held += record.size();
-      hold_record_end();
-      return;
+    if (in_place == nullptr || record.data() != in_place) {
+      char* at = room_for(record.size(), where);
+      if (at == nullptr) return;
+      std::memcpy(at, record.data(), record.size());
     }
-    put_copied_record(record, where);
+    hold_record(record.size());
   }
   std::string_view designation() const override { return prefscan::designation(); }
-
- private:
-  [[gnu::noinline]] static void put_copied_record(std::string_view record,
-                                                  std::source_location where) {
-    if (listing.fd < 0) return;
-    if (listing.read_only) fail(EBADF, where);
-    const std::size_t n = record.size() + kRecordEnd.size();
-    if (listing.held + n > kListingBufferSize) flush(where);
-    if (listing.fd < 0) return;
-    if (n > kListingBufferSize) {
-      // No record of the system comes near the buffer's size; one that did
-      // would still be written whole, in one write of its own.
-      static char whole[kMaxRecordLength + 2];
-      std::memcpy(whole, record.data(), record.size());
-      std::memcpy(whole + record.size(), kRecordEnd.data(), kRecordEnd.size());
-      const WriteResult r = write_all(listing.fd, {whole, n});
-      if (r.error == kGivenUp) {
-        drop_connection();
-        return;
-      }
-      if (r.error != 0) fail(r.error, where);
-      if (listing.size >= 0) listing.size += static_cast<off_t>(n);
-      return;
-    }
-    hold(record);
-    hold_record_end();
-  }
 };
 
 constinit ListingUnit unit20;
@@ -198,7 +182,7 @@ RecordSink& listing_unit() { return unit20; }
 
 void close_listing(std::source_location where) {
   if (listing.fd < 0) return;
-  flush(where);
+  write_held_lines(where);
   if (listing.fd < 0) return;
   const int fd = listing.fd;
   listing.fd = -1;

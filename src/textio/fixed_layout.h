@@ -226,7 +226,7 @@ void write_fixed(RecordSink& unit, const Row& items,
   constexpr int steps = kFixedPlan<L, N>.count;
   static_assert(length <= kMaxRecordLength);
   static char own_record[length > 0 ? length : 1];
-  char* record = unit.record_space(static_cast<std::size_t>(length));
+  char* record = unit.record_space(static_cast<std::size_t>(length), where);
   if (record == nullptr) record = own_record;
   fixed_detail::fill<kFixedPlan<L, N>>(record, items, std::make_index_sequence<steps>{});
   unit.put_record({record, static_cast<std::size_t>(length)}, kFixedPlan<L, N>.no_advance, where);

@@ -27,7 +27,11 @@ class RecordSink {
   // Where the next record, of `length` characters, may be built in place
   // to spare put_record() a copy of it, or nullptr. Nothing but building
   // it may come between this and the put_record() of those characters.
-  virtual char* record_space(std::size_t /*length*/) { return nullptr; }
+  // Making the room may write what the unit holds, and a failure of that
+  // is reported at `where`, the statement whose record needs the room.
+  virtual char* record_space(std::size_t /*length*/, std::source_location /*where*/) {
+    return nullptr;
+  }
 
  protected:
   ~RecordSink() = default;
