@@ -300,8 +300,7 @@ TEST(HostileEnvironment, CutBackSparesTheLinesWrittenWhileTheRunWaitedForTheLock
   Child run = start_prefscan(dir, {"in.dat"}, setup);
   ASSERT_TRUE(run.wait_until([&] { return waits_for_lock(run.pid()); }))
       << "the run never waited for the lock";
-  ASSERT_EQ(write(other.get(), others.data(), others.size()),
-            static_cast<ssize_t>(others.size()));
+  ASSERT_EQ(write(other.get(), others.data(), others.size()), static_cast<ssize_t>(others.size()));
   ASSERT_EQ(flock(other.get(), LOCK_UN), 0);
   const RunResult r = run.wait();
   EXPECT_EQ(r.exit_status, 1);
