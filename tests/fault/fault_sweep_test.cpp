@@ -7,6 +7,8 @@
 // holding the line of every block that was decoded. The calls a good run does
 // not make (the poll after a stream that is not ready, the truncation after
 // a write taken in part) are failed after the fault that brings them on.
+// Last, the way out of a run that a signal ends, with the signal raised
+// inside a chosen call, and calls on the way out that hang.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -58,8 +60,8 @@ struct Outcome {
 };
 
 // prefscan_main in a child process inside `dir`, on in.dat, with the
-// injector's table in place and then whatever `adjust` puts into it;
-// started, not waited for.
+// system-call table of the test process (the injector's, while one lives)
+// and then whatever `adjust` puts into it; started, not waited for.
 Child start_child(const ScratchDir& dir, bool batching, ChildSetup setup,
                   void (*adjust)() = nullptr) {
   unlink(dir.file("preflist.g").c_str());
@@ -757,7 +759,8 @@ TEST(WayOut, WatchdogEndsAHangingWayOutByTheFirstSignal) {
   hang_report_fd = -1;
   close(report[1]);
   pollfd reached{report[0], POLLIN, 0};
-  const bool hangs = run.wait_until([&] { return poll(&reached, 1, 0) == 1; });
+  const bool hangs =
+      run.wait_until([&] { return poll(&reached, 1, 0) == 1 && (reached.revents & POLLIN) != 0; });
   close(report[0]);
   ASSERT_TRUE(hangs) << "the way out never wrote";
 
