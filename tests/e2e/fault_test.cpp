@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "block_builder.h"
@@ -16,17 +18,23 @@
 namespace prefscan::testing {
 namespace {
 
+// A name that leads to no file: one that is not there, one under a
+// directory that is not there, one that passes through a regular file.
 TEST(Fault, MissingInputFileTouchesNothing) {
-  for (bool listing_exists : {false, true}) {
-    ScratchDir dir;
-    if (listing_exists) dir.write("preflist.g", "kept");
-    const RunResult r = run_prefscan(dir, {"nofile.dat"});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(is_main_program_report(r.err, "F6416: OPEN(nofile.dat)")) << r.err;
-    EXPECT_EQ(dir.exists("preflist.g"), listing_exists);
-    if (listing_exists) {
-      EXPECT_EQ(dir.read("preflist.g"), "kept");
+  for (const std::string name : {"nofile.dat", "nodir/in.dat", "in.dat/x"}) {
+    for (bool listing_exists : {false, true}) {
+      SCOPED_TRACE(name + (listing_exists ? ", listing there" : ""));
+      ScratchDir dir;
+      dir.write("in.dat", listed_block());
+      if (listing_exists) dir.write("preflist.g", "kept");
+      const RunResult r = run_prefscan(dir, {name});
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(is_main_program_report(r.err, "F6416: OPEN(" + name + ")")) << r.err;
+      EXPECT_EQ(dir.exists("preflist.g"), listing_exists);
+      if (listing_exists) {
+        EXPECT_EQ(dir.read("preflist.g"), "kept");
+      }
     }
   }
 }
@@ -98,6 +106,83 @@ TEST(Fault, FullDeviceUnderTheListingFailsTheRun) {
       EXPECT_NE(r.out.find("rec #      36"), std::string::npos);
       EXPECT_EQ(r.out.find("rec #      37"), std::string::npos);
       EXPECT_EQ(r.out.substr(r.out.size() - 3), "\r\r\n");
+    }
+  }
+}
+
+// What a pipe holds once every writer has gone; closes it.
+std::string drain(int fd) {
+  std::string bytes;
+  char piece[4096];
+  for (ssize_t n; (n = read(fd, piece, sizeof piece)) > 0;) {
+    bytes.append(piece, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+// A listing that fails only when the end of the run closes it: the listing
+// is closed before the console's owed line end is written, so its failure
+// ends the run with standard output ending in the stop message's own line
+// end, and nothing after it.
+TEST(Fault, ListingFailingAtItsCloseEndsTheRunBeforeTheOwedLineEnd) {
+  const std::string input = listed_block() + listed_block();
+  ScratchDir good_dir;
+  good_dir.write("in.dat", input);
+  const RunResult good = run_prefscan(good_dir, {"in.dat"});
+  ASSERT_EQ(good.exit_status, 0) << good.err;
+  ASSERT_TRUE(good.out.ends_with(kStopAfterOpenLine));
+  const std::string until_stop = good.out.substr(0, good.out.size() - 2);
+
+  struct Case {
+    const char* what;
+    void (*setup)(const ScratchDir& dir);
+    std::function<bool()> in_child;
+    // What the failed run leaves in the file; nullptr for the device, which
+    // keeps nothing.
+    const std::string* listing;
+  } cases[] = {
+      {"a listing on a full device",
+       [](const ScratchDir& dir) {
+         ASSERT_EQ(symlink("/dev/full", dir.file("preflist.g").c_str()), 0);
+       },
+       nullptr, nullptr},
+      // The 83 bytes of the listing meet the limit inside its first date
+      // line, and are cut back to the header.
+      {"a listing under a file-size limit", [](const ScratchDir&) {},
+       [] {
+         const rlimit limit{50, 50};
+         return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       &kListingHeader},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write("in.dat", input);
+    c.setup(dir);
+    // Standard output and error pipes, which no file-size limit applies
+    // to; they hold all of the run's output, so the run never waits for the
+    // reader.
+    int out_pipe[2];
+    int err_pipe[2];
+    ASSERT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+    ChildSetup setup;
+    setup.stdout_fd = out_pipe[1];
+    setup.stderr_fd = err_pipe[1];
+    setup.in_child = c.in_child;
+    Child run = start_prefscan(dir, {"in.dat"}, setup);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    const RunResult r = run.wait();
+    const std::string out = drain(out_pipe[0]);
+    const std::string err = drain(err_pipe[0]);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_TRUE(is_main_program_report(err, "F6422: WRITE(preflist.g)")) << err;
+    EXPECT_EQ(out, until_stop);
+    if (c.listing != nullptr) {
+      EXPECT_EQ(dir.read("preflist.g"), *c.listing);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,6 +303,62 @@ TEST(HostileEnvironment, RunWaitingAtItsPromptKeepsNoOtherRunWaiting) {
   EXPECT_EQ(dir.read("preflist.g"), alone[1] + alone[0]);
 }
 
+// Whether process `pid` waits for an flock() lock that another holds, as
+// /proc/locks shows a blocked request ("N: -> FLOCK  ADVISORY  WRITE pid ...").
+bool waits_for_lock(pid_t pid) {
+  std::istringstream locks(read_file("/proc/locks"));
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, advisory, mode;
+    pid_t owner = 0;
+    if (fields >> number >> arrow >> kind >> advisory >> mode >> owner && arrow == "->" &&
+        kind == "FLOCK" && owner == pid) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Another process holds the listing's lock when the run starts, and
+// appends its own lines while the run waits for the lock; the run's
+// file-size limit then cuts one of its writes. The run's cut-back counts
+// from the end of the file as it found it once the lock was its own: the
+// other writer's lines stay whole, and the file ends at a line end.
+TEST(HostileEnvironment, CutBackSparesTheLinesWrittenWhileTheRunWaitedForTheLock) {
+  constexpr int kBlocks = 60;  // more lines than the listing holds back
+  std::string others;
+  for (int i = 0; i < 20; ++i) others += "a line of another run\r\n";
+  const std::string listing = listing_of_listed_blocks(kBlocks);
+  // Inside the run's fourth date line.
+  const std::size_t room = kListingHeader.size() + 3 * kListedLine.size() + 10;
+  const rlim_t limit = others.size() + room;
+  const std::string kept = listing.substr(0, listing.rfind("\r\n", room - 2) + 2);
+
+  ScratchDir dir;
+  dir.write("in.dat", listed_blocks(kBlocks));
+  Fd other(open(dir.file("preflist.g").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  ASSERT_GE(other.get(), 0);
+  ASSERT_EQ(flock(other.get(), LOCK_EX), 0);
+  Fd null(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  ASSERT_GE(null.get(), 0);
+  ChildSetup setup;
+  setup.stdout_fd = null.get();  // not a regular file: no limit applies
+  setup.in_child = [limit] {
+    const rlimit l{limit, limit};
+    return setrlimit(RLIMIT_FSIZE, &l) == 0;
+  };
+  Child run = start_prefscan(dir, {"in.dat"}, setup);
+  ASSERT_TRUE(run.wait_until([&] { return waits_for_lock(run.pid()); }))
+      << "the run never waited for the lock";
+  ASSERT_EQ(write(other.get(), others.data(), others.size()), static_cast<ssize_t>(others.size()));
+  ASSERT_EQ(flock(other.get(), LOCK_UN), 0);
+  const RunResult r = run.wait();
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_TRUE(is_main_program_report(r.err, "F6422: WRITE(preflist.g)")) << r.err;
+  EXPECT_EQ(dir.read("preflist.g"), others + kept);
+}
+
 // ---------------------------------------------------------------------------
 // SIGTERM while the program is blocked, waiting for someone else: the
 // process is gone within the program's grace, ended by the signal.
@@ -379,6 +436,43 @@ TEST(HostileEnvironment, SigtermEndsARunBlockedInAWaitForSomeoneElse) {
     EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << "exit status " << r.exit_status << "\n" << r.err;
     c.check(dir, r);
   }
+}
+
+// ---------------------------------------------------------------------------
+// A regular file whose size reads 0 although it has bytes, as the files of
+// /proc do: its bytes are read, not taken for an empty file. The run's own
+// environment, which /proc/self/environ shows as each of its strings
+// followed by a NUL, is such a file with bytes the test chooses.
+
+TEST(HostileEnvironment, RegularFileWhoseSizeReadsZeroIsRead) {
+  struct stat st{};
+  ASSERT_EQ(stat("/proc/self/environ", &st), 0);
+  ASSERT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(st.st_size, 0);
+
+  const std::string input = listed_blocks(2);
+  ASSERT_EQ(input.back(), '\0');
+  std::vector<std::string> strings;
+  for (std::size_t start = 0; start < input.size();) {
+    const std::size_t end = input.find('\0', start);
+    strings.push_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<char*> environment;
+  for (std::string& s : strings) environment.push_back(s.data());
+  environment.push_back(nullptr);
+
+  ScratchDir dir;
+  RunOptions options;
+  options.in_child = [&environment] {
+    environ = environment.data();
+    return true;
+  };
+  const RunResult r = run_prefscan(dir, {"/proc/self/environ"}, options);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("preflist.g"), listing_of_listed_blocks(2));
+  EXPECT_NE(r.out.find("rec #       2"), std::string::npos) << r.out;
 }
 
 // ---------------------------------------------------------------------------

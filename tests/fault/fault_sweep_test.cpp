@@ -7,14 +7,23 @@
 // holding the line of every block that was decoded. The calls a good run does
 // not make (the poll after a stream that is not ready, the truncation after
 // a write taken in part) are failed after the fault that brings them on.
+// Last, the way out of a run that a signal ends, with the signal raised
+// inside a chosen call, and calls on the way out that hang.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "block_builder.h"
@@ -22,6 +31,7 @@
 #include "expected_output.h"
 #include "fault_injector.h"
 #include "listing/console.h"
+#include "platform/signals.h"
 #include "report_shape.h"
 #include "run_prefscan.h"
 #include "run_state.h"
@@ -50,32 +60,34 @@ struct Outcome {
 };
 
 // prefscan_main in a child process inside `dir`, on in.dat, with the
-// injector's table in place; standard input is empty, or closed.
-Outcome run_child(const ScratchDir& dir, bool batching, bool stdin_closed = false) {
+// system-call table of the test process (the injector's, while one lives)
+// and then whatever `adjust` puts into it; started, not waited for.
+Child start_child(const ScratchDir& dir, bool batching, ChildSetup setup,
+                  void (*adjust)() = nullptr) {
   unlink(dir.file("preflist.g").c_str());
-  ChildSetup setup;
   setup.cwd = dir.path();
-  setup.close_stdin = stdin_closed;
-  const ChildResult r = Child::call(
-                            [batching] {
-                              const SystemCalls injected = sys;
-                              reset_run_state();
-                              sys = injected;
-                              // The input is read, not mapped, so that its
-                              // reads are swept (the mapped input has tests
-                              // of its own).
-                              sys.mmap = [](void*, size_t, int, int, int, off_t) -> void* {
-                                errno = ENODEV;
-                                return MAP_FAILED;
-                              };
-                              set_console_batching(batching);
-                              char program[] = "prefscan";
-                              char input[] = "in.dat";
-                              char* argv[] = {program, input, nullptr};
-                              return prefscan_main(2, argv);
-                            },
-                            setup)
-                            .wait();
+  return Child::call(
+      [batching, adjust] {
+        const SystemCalls injected = sys;
+        reset_run_state();
+        sys = injected;
+        // The input is read, not mapped, so that its reads are swept (the
+        // mapped input has tests of its own).
+        sys.mmap = [](void*, size_t, int, int, int, off_t) -> void* {
+          errno = ENODEV;
+          return MAP_FAILED;
+        };
+        if (adjust != nullptr) adjust();
+        set_console_batching(batching);
+        char program[] = "prefscan";
+        char input[] = "in.dat";
+        char* argv[] = {program, input, nullptr};
+        return prefscan_main(2, argv);
+      },
+      setup);
+}
+
+Outcome outcome_of(const ScratchDir& dir, const ChildResult& r) {
   Outcome o;
   o.out = r.out;
   o.err = r.err;
@@ -83,6 +95,13 @@ Outcome run_child(const ScratchDir& dir, bool batching, bool stdin_closed = fals
   o.listing = dir.read("preflist.g");
   o.exit_status = r.exit_status;
   return o;
+}
+
+// The run to its end; standard input is empty, or closed.
+Outcome run_child(const ScratchDir& dir, bool batching, bool stdin_closed = false) {
+  ChildSetup setup;
+  setup.close_stdin = stdin_closed;
+  return outcome_of(dir, start_child(dir, batching, setup).wait());
 }
 
 std::string input_blocks() {
@@ -646,6 +665,199 @@ TEST_F(FaultSweep, InputOpenAndReads) {
         }
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The way out of a run that a signal ends. The signal comes where it hurts:
+// the process raises it itself, inside a chosen call of the table.
+
+// Whether `fd` is open on the file `name` of the working directory.
+bool is_open_on(int fd, const char* name) {
+  char link[32];
+  char target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  const char* base = std::strrchr(target, '/');
+  return base != nullptr && std::strcmp(base + 1, name) == 0;
+}
+
+// State of the entries below, in the child; set by the test before the
+// child starts.
+int input_signalled = 0;  // the input's read has been interrupted
+int hang_report_fd = -1;  // where the hanging write says it was reached
+
+// The input's first read at or past block 129 is interrupted by SIGTERM,
+// as if the signal had come from outside at that moment: the blocks before
+// it are decoded, and standard output's batch holds their progress lines,
+// more than a pipe buffer of them.
+ssize_t read_interrupted_by_sigterm(int fd, void* buffer, size_t size) {
+  constexpr off_t kSignalAt = off_t{128} * 4096;
+  if (is_open_on(fd, "in.dat") && input_signalled == 0 && lseek(fd, 0, SEEK_CUR) >= kSignalAt) {
+    input_signalled = 1;
+    raise(SIGTERM);
+    errno = EINTR;
+    return -1;
+  }
+  return kRealSystemCalls.read(fd, buffer, size);
+}
+
+// Once waits are given up, every write sleeps until a signal interrupts
+// it, as a write to a file system that no longer answers does: no wait the
+// program gives up covers it.
+ssize_t write_hanging_on_the_way_out(int fd, const void* buffer, size_t size) {
+  if (!waits_given_up()) return kRealSystemCalls.write(fd, buffer, size);
+  if (hang_report_fd >= 0) {
+    [[maybe_unused]] const ssize_t ignored = ::write(hang_report_fd, "!", 1);
+    hang_report_fd = -1;
+  }
+  pause();
+  errno = EINTR;
+  return -1;
+}
+
+// The signal comes while the end of the run closes the listing: inside its
+// last write, or inside its close.
+ssize_t listing_write_with_sigterm(int fd, const void* buffer, size_t size) {
+  if (is_open_on(fd, "preflist.g")) raise(SIGTERM);
+  return kRealSystemCalls.write(fd, buffer, size);
+}
+int listing_close_with_sigterm(int fd) {
+  if (is_open_on(fd, "preflist.g")) raise(SIGTERM);
+  return kRealSystemCalls.close(fd);
+}
+
+// Where the `n`-th progress line of `out` ends, or 0.
+std::size_t end_of_progress_line(const std::string& out, int n) {
+  std::size_t at = 0;
+  for (int i = 0; i < n; ++i) {
+    at = out.find("rec #", at);
+    if (at == std::string::npos) return 0;
+    at = out.find('\r', at) + 1;
+  }
+  return at;
+}
+
+// The program's watchdog ends the process this long after the first
+// signal, whatever it is doing.
+constexpr std::chrono::seconds kGrace{2};
+
+// The way out hangs in a write. The first signal, SIGTERM, is the one the
+// process dies by, and its watchdog ends the process within the grace,
+// although SIGINT and SIGHUP keep coming all the while: a later signal
+// neither takes the first one's place nor puts the end off.
+TEST(WayOut, WatchdogEndsAHangingWayOutByTheFirstSignal) {
+  ScratchDir dir;
+  dir.write("in.dat", input_blocks());
+  int report[2];
+  ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+  input_signalled = 0;
+  hang_report_fd = report[1];
+  Child run = start_child(dir, true, {}, [] {
+    sys.read = read_interrupted_by_sigterm;
+    sys.write = write_hanging_on_the_way_out;
+  });
+  hang_report_fd = -1;
+  close(report[1]);
+  pollfd reached{report[0], POLLIN, 0};
+  const bool hangs =
+      run.wait_until([&] { return poll(&reached, 1, 0) == 1 && (reached.revents & POLLIN) != 0; });
+  close(report[0]);
+  ASSERT_TRUE(hangs) << "the way out never wrote";
+
+  using std::chrono::steady_clock;
+  const auto hang_start = steady_clock::now();
+  // Far longer than the grace with room to spare: a watchdog that each
+  // signal set again would not end the process while they come.
+  constexpr std::chrono::seconds kSignalsFor{12};
+  const int later[] = {SIGINT, SIGHUP};
+  for (int i = 0; run.running() && steady_clock::now() - hang_start < kSignalsFor; ++i) {
+    run.send(later[i % 2]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto took = steady_clock::now() - hang_start;
+  const ChildResult r = run.wait_within(std::chrono::seconds(5));
+  EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << "exit status " << r.exit_status;
+  // One more second than the grace, for the time the test takes to see
+  // the end; two more for a loaded machine.
+  EXPECT_LT(took, kGrace + std::chrono::seconds(3))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// Without a watchdog to end it, the way out still ends, at once: standard
+// output a pipe with room for less than the batch that its end must write.
+// Once waits are given up the batch goes out one pipe buffer at a time,
+// each only when poll() says it fits, and the poll that says it does not
+// returns at once; then the process ends by the signal.
+TEST(WayOut, GivenUpWaitsNeverBlockWithoutTheWatchdog) {
+  ScratchDir dir;
+  dir.write("in.dat", input_blocks());
+  const Outcome good = run_child(dir, true);
+  ASSERT_EQ(good.exit_status, 0) << good.err;
+
+  // Two pages, the first already full: there is room for one pipe buffer,
+  // far less than the batch.
+  const std::string full_page(PIPE_BUF, '#');
+  int out[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(out[1], F_SETPIPE_SZ, 2 * PIPE_BUF), 2 * PIPE_BUF);
+  ASSERT_EQ(write(out[1], full_page.data(), full_page.size()), PIPE_BUF);
+  ChildSetup setup;
+  setup.stdout_fd = out[1];
+  input_signalled = 0;
+  Child run = start_child(dir, true, setup, [] {
+    sys.read = read_interrupted_by_sigterm;
+    sys.alarm = [](unsigned) -> unsigned { return 0; };
+  });
+  close(out[1]);
+  const ChildResult r = run.wait();
+  std::string shown;
+  char piece[4096];
+  for (ssize_t n; (n = read(out[0], piece, sizeof piece)) > 0;) {
+    shown.append(piece, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << "exit status " << r.exit_status << "\n" << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_GT(good.out.size(), std::size_t{PIPE_BUF});
+  ASSERT_TRUE(shown.starts_with(full_page));
+  shown.erase(0, full_page.size());
+  EXPECT_EQ(shown, good.out.substr(0, PIPE_BUF));
+  // The listing, a regular file, has the line of every block decoded, so
+  // it tells how much the batch held when the signal came: more than there
+  // was room for.
+  const std::string listing = dir.read("preflist.g");
+  EXPECT_TRUE(good.listing.starts_with(listing));
+  EXPECT_LT(listing.size(), good.listing.size());
+  EXPECT_GT(end_of_progress_line(good.out, date_lines(listing)), std::size_t{PIPE_BUF});
+}
+
+// A signal that comes while the end of the run closes the listing ends the
+// process by that signal once the end of the run is done, with every byte
+// of the good run written.
+TEST(WayOut, SignalWhileTheListingIsClosedEndsTheProcessByIt) {
+  struct Case {
+    const char* what;
+    void (*adjust)();
+  } cases[] = {
+      {"in the listing's last write", [] { sys.write = listing_write_with_sigterm; }},
+      {"in the listing's close", [] { sys.close = listing_close_with_sigterm; }},
+  };
+  ScratchDir dir;
+  // Fewer lines than the listing holds back: its one write is at the end.
+  dir.write("in.dat", listed_blocks(3));
+  const Outcome good = run_child(dir, true);
+  ASSERT_EQ(good.exit_status, 0) << good.err;
+  ASSERT_EQ(good.listing, listing_of_listed_blocks(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildResult r = start_child(dir, true, {}, c.adjust).wait();
+    EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << "exit status " << r.exit_status << "\n" << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, good.out);
+    EXPECT_EQ(dir.read("preflist.g"), good.listing);
   }
 }
 

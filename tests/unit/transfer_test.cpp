@@ -60,17 +60,41 @@ TEST(InternalWrite, StopsAtTheFirstFieldWithNoItemLeft) {
   EXPECT_EQ(read_free_integer({text + 12, 3}), 45);
 }
 
+// A text of three characters: blanks owed by X take its columns as soon as
+// a character follows them, and only then.
 TEST(InternalWrite, PastTheEndOfTheTextEndsTheRun) {
+  struct Case {
+    const char* what;
+    Layout layout;
+    const char* text;  // what the three characters hold; nullptr: 6600
+  } cases[] = {
+      {"a field wider than the text", layout_text("(i4)"), nullptr},
+      {"blanks owed in front of a field", layout_text("(2x,i2)"), nullptr},
+      {"blanks owed in front of a literal", layout_text("(i1,2x,'!')"), nullptr},
+      {"blanks owed at the end", layout_text("(i2,2x)"), " 1 "},
+      {"blanks that fit", layout_text("(1x,i2)"), "  1"},
+  };
   FatalCapture capture;
-  char text[3];
   const Item item[] = {Item::int32(1)};
-  try {
-    write_internal(text, layout_text("(i4)"), item);
-    FAIL() << "no failure";
-  } catch (const CapturedFailure& f) {
-    EXPECT_EQ(f.failure.number, ErrorNumber::kPastEndOfText);
-    EXPECT_EQ(f.failure.statement, Statement::kWrite);
-    EXPECT_EQ(f.unit, "internal");
+  for (const Case& c : cases) {
+    // Three characters of a longer buffer, so that a write past them stays
+    // inside memory the test owns and shows in the fourth.
+    char buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), '#');
+    try {
+      write_internal(std::span<char>(buffer, 3), c.layout, item);
+      EXPECT_NE(c.text, nullptr) << c.what << ": no failure, wrote \"" << std::string(buffer, 4)
+                                 << '"';
+      if (c.text != nullptr) {
+        EXPECT_EQ(std::string(buffer, 3), c.text) << c.what;
+      }
+    } catch (const CapturedFailure& f) {
+      EXPECT_EQ(c.text, nullptr) << c.what << ": failed";
+      EXPECT_EQ(f.failure.number, ErrorNumber::kPastEndOfText) << c.what;
+      EXPECT_EQ(f.failure.statement, Statement::kWrite) << c.what;
+      EXPECT_EQ(f.unit, "internal") << c.what;
+    }
+    EXPECT_EQ(buffer[3], '#') << c.what << ": written past the text";
   }
 }
 
@@ -126,6 +150,29 @@ TEST(InternalRead, BadCharactersRangesAndFieldsEndTheRun) {
       EXPECT_EQ(f.failure.statement, Statement::kRead);
       EXPECT_EQ(f.unit, "internal");
     }
+  }
+}
+
+// Literals and X take the columns they would take in a write, so the
+// fields after them read the characters in those columns.
+TEST(InternalRead, LiteralsAndBlanksMoveTheColumn) {
+  struct Case {
+    const char* text;
+    Layout layout;
+    std::int32_t first, second;
+  } cases[] = {
+      {"1ab2", layout_text("(i1,'ab',i1)"), 1, 2},
+      {"1ab2", layout_text("(i1,2hab,i1)"), 1, 2},
+      {"1xx2", layout_text("(i1,2x,i1)"), 1, 2},
+      {"abc45", layout_text("('abc',i1,i1)"), 4, 5},
+  };
+  FatalCapture capture;
+  for (const Case& c : cases) {
+    std::int32_t items[2] = {-1, -1};
+    EXPECT_EQ(testing::failure_number_of([&] { read_internal(c.text, c.layout, items); }), 0)
+        << c.text;
+    EXPECT_EQ(items[0], c.first) << c.text;
+    EXPECT_EQ(items[1], c.second) << c.text;
   }
 }
 
