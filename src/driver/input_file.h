@@ -29,4 +29,16 @@ std::string_view input_name();
 // block, so the end of the file and a failed read are what read() says.
 std::int32_t read_block();
 
+// Whether every byte read of the block handed out last was the file's:
+// false when a page of a mapped block was taken away after it was found
+// whole and could not be brought in again when it was read (the page cache
+// dropped it, and the device then failed it), so that it read as zeros.
+// Zeros only ever turn digits into 0 and types into 0, so what they
+// decoded to raised no failure of its own.
+bool block_read_whole();
+
+// Reads the block handed out last again, by read(), which reads the rest of
+// the file from there: the status as read_block() gives it.
+std::int32_t read_block_again();
+
 }  // namespace prefscan

@@ -44,6 +44,22 @@ void guard_standard_streams() {
   }
 }
 
+// Reads the next block into BLKBUF and decodes its preface, leaving the
+// read's status in IOS; nothing is decoded when the read did not bring a
+// whole block. A block whose bytes turn out not all to have been the
+// file's (a page lost from under it while PREFCH read it) is read again
+// and decoded again: a failing device then fails that read.
+void read_and_decode(RoutineFrame& frame) {
+  IOS = read_block();
+  if (IOS != 0) return;
+  IOFF = 1;
+  frame.call(PREFCH);
+  if (block_read_whole()) [[likely]]
+    return;
+  IOS = read_block_again();
+  if (IOS == 0) frame.call(PREFCH);
+}
+
 }  // namespace
 
 int prefscan_main(int argc, char** argv) {
@@ -73,13 +89,11 @@ int prefscan_main(int argc, char** argv) {
   if (MAXREC == 0) MAXREC = kBlockLimit;
   for (IREC = 1; IREC <= MAXREC; IREC = add(IREC, 1)) {
     act_on_pending_signal();
-    IOS = read_block();
+    read_and_decode(frame);
     // A failed read is not the end of the file: it ends the run.
     if (IOS > 0) fatal({ErrorNumber::kReadFailed, Statement::kRead, input_name()});
     if (IOS == -1) EOFFLG = true;
     if (EOFFLG) break;
-    IOFF = 1;
-    frame.call(PREFCH);
     date_and_listing_step();
     write_progress_line();
   }
