@@ -9,6 +9,7 @@
 // the same rule also runs in static_assert tables.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -186,15 +187,18 @@ constexpr InputFault read_decimal(std::string_view text, std::int32_t& value,
   bool seen_digit = false;
   // Stops growing just past 2^31, so that any number of digits is safe and
   // -2147483648 still fits.
+  constexpr std::int64_t kPastTheRange = 2147483648LL + 1;
   std::int64_t magnitude = 0;
   for (const char c : text) {
     if (c >= '0' && c <= '9') {
       seen_digit = true;
-      magnitude = magnitude * 10 + (c - '0');
-      if (magnitude > 2147483648LL) magnitude = 2147483648LL + 1;
-    } else if (is_read_blank(c) || (free_form && c == ',')) {
-      if (free_form && (c == ',' || seen_sign || seen_digit)) break;
-    } else if ((c == '+' || c == '-') && !seen_sign && !seen_digit) {
+      magnitude = std::min(magnitude * 10 + (c - '0'), kPastTheRange);
+      continue;
+    }
+    const bool begun = seen_sign || seen_digit;
+    if (is_read_blank(c) || (free_form && c == ',')) {
+      if (free_form && (begun || c == ',')) break;
+    } else if ((c == '+' || c == '-') && !begun) {
       seen_sign = true;
       negative = c == '-';
     } else {

@@ -212,7 +212,7 @@ void read_fixed(std::string_view text, std::span<std::int32_t, N> items,
                 std::source_location where = std::source_location::current()) {
   constexpr int steps = kFixedPlan<L, N>.count;
   fixed_detail::read_steps<kFixedPlan<L, N>>(text, items.data(), where,
-                                          std::make_index_sequence<steps>{});
+                                             std::make_index_sequence<steps>{});
 }
 
 }  // namespace prefscan

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,13 +157,15 @@ void expect_one_column_fields_as_snprintf(const Values& values) {
   std::size_t filled = 0;
   auto compare = [&] {
     for (std::size_t i = filled; i < row.size(); ++i) row[i] = row[0];
-    std::string hex, digits;
+    std::string hex;
+    std::string digits;
     for (const V v : row) {
       hex += oracle_hex(hex_bits(v), 1);
       digits += oracle_decimal(v, 1, 1);
     }
     const std::vector<Item> items = items_of(row);
-    char general[16], fixed[16];
+    char general[16];
+    char fixed[16];
     write_internal(general, kHexColumns, items);
     write_fixed<kHexColumns>(fixed, row);
     if (std::string(fixed, 16) != hex || std::string(general, 16) != hex) return false;
@@ -207,14 +210,55 @@ TEST(FieldSweep, OneColumnFieldsForEveryItem) {
 constexpr Layout kFiveDigits = layout_text("(5i1)");
 constexpr Layout kSixDigits = layout_text("(6i1)");
 
-struct ColumnRead {
-  int failure = 0;  // the error number, or 0
-  std::int32_t value = 0;
+// What a read of `digits` one-column fields leaves: the items as far as it
+// got, -5 for those it did not reach, and the error number it ends the run
+// with, or 0.
+struct DigitsRead {
+  std::vector<std::int32_t> items = std::vector<std::int32_t>(6, -5);
+  int failure = 0;
+  bool operator==(const DigitsRead&) const = default;
 };
-ColumnRead one_column_rule(char c) {
-  if (c >= '0' && c <= '9') return {0, c - '0'};
-  if (c == ' ' || c == '\t' || c == '+' || c == '-') return {0, 0};
-  return {6101, 0};
+void PrintTo(const DigitsRead& r, std::ostream* os) {
+  for (const std::int32_t v : r.items) *os << v << ' ';
+  *os << "failure " << r.failure;
+}
+
+DigitsRead one_column_rule(const std::string& text, int digits) {
+  DigitsRead r;
+  for (int k = 0; k < digits; ++k) {
+    const auto at = static_cast<std::size_t>(k);
+    const char c = at < text.size() ? text[at] : ' ';
+    if (c >= '0' && c <= '9') {
+      r.items[at] = c - '0';
+    } else if (c == ' ' || c == '\t' || c == '+' || c == '-') {
+      r.items[at] = 0;
+    } else {
+      r.failure = 6101;
+      break;
+    }
+  }
+  return r;
+}
+
+DigitsRead read_planned(const std::string& text, int digits) {
+  DigitsRead r;
+  r.failure = testing::failure_number_of([&] {
+    if (digits == 6) {
+      read_fixed<kSixDigits>(text, std::span<std::int32_t, 6>(r.items.data(), 6));
+    } else {
+      read_fixed<kFiveDigits>(text, std::span<std::int32_t, 5>(r.items.data(), 5));
+    }
+  });
+  return r;
+}
+
+DigitsRead read_walked(const std::string& text, int digits) {
+  DigitsRead r;
+  r.failure = testing::failure_number_of([&] {
+    read_internal(text, digits == 6 ? kSixDigits : kFiveDigits,
+                  std::span<std::int32_t>(r.items.data(), static_cast<std::size_t>(digits)));
+  });
+  return r;
 }
 
 TEST(FieldSweep, OneColumnReadsForEveryCharacter) {
@@ -225,34 +269,9 @@ TEST(FieldSweep, OneColumnReadsForEveryCharacter) {
         std::string text = std::string("3141592").substr(0, length);
         if (column < length) text[column] = static_cast<char>(c);
         for (const int digits : {5, 6}) {
-          // The rule, column by column, up to the first failure.
-          std::int32_t want[6] = {-5, -5, -5, -5, -5, -5};
-          int want_failure = 0;
-          for (int k = 0; k < digits && want_failure == 0; ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            const ColumnRead r = one_column_rule(at < text.size() ? text[at] : ' ');
-            want_failure = r.failure;
-            if (r.failure == 0) want[k] = r.value;
-          }
-          std::int32_t g[6] = {-5, -5, -5, -5, -5, -5}, f[6] = {-5, -5, -5, -5, -5, -5};
-          const auto n = static_cast<std::size_t>(digits);
-          const int fixed_failure = testing::failure_number_of([&] {
-            if (digits == 6) {
-              read_fixed<kSixDigits>(text, std::span<std::int32_t, 6>(f));
-            } else {
-              read_fixed<kFiveDigits>(text, std::span<std::int32_t, 5>(f, 5));
-            }
-          });
-          const int general_failure = testing::failure_number_of([&] {
-            read_internal(text, digits == 6 ? kSixDigits : kFiveDigits,
-                          std::span<std::int32_t>(g, n));
-          });
-          ASSERT_EQ(fixed_failure, want_failure) << length << " " << column << " " << c;
-          ASSERT_EQ(general_failure, want_failure) << length << " " << column << " " << c;
-          ASSERT_EQ(std::vector<std::int32_t>(f, f + 6), std::vector<std::int32_t>(want, want + 6))
-              << length << " " << column << " " << c;
-          ASSERT_EQ(std::vector<std::int32_t>(g, g + 6), std::vector<std::int32_t>(want, want + 6))
-              << length << " " << column << " " << c;
+          const DigitsRead want = one_column_rule(text, digits);
+          ASSERT_EQ(read_planned(text, digits), want) << length << " " << column << " " << c;
+          ASSERT_EQ(read_walked(text, digits), want) << length << " " << column << " " << c;
         }
       }
     }
