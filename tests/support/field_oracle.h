@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace prefscan::testing {
 
@@ -34,6 +36,22 @@ inline std::string oracle_text(const std::string& text, int w) {
   const int n = std::snprintf(out.data(), out.size(), "%*.*s", w, w, text.c_str());
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+// Values around every power of ten, both signs, the ends of the range, and
+// `randoms` more drawn from a fixed seed: where decimal fields turn from
+// one width to the next, from fitting to asterisks.
+inline std::vector<std::int32_t> edge_values(int randoms) {
+  std::vector<std::int32_t> v = {0, INT32_MIN, INT32_MIN + 1, INT32_MAX};
+  for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
+    for (const std::int64_t d : {-1, 0, 1}) {
+      v.push_back(static_cast<std::int32_t>(p + d));
+      v.push_back(static_cast<std::int32_t>(-(p + d)));
+    }
+  }
+  std::mt19937 rng(7);
+  for (int i = 0; i < randoms; ++i) v.push_back(static_cast<std::int32_t>(rng()));
+  return v;
 }
 
 }  // namespace prefscan::testing

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,20 +27,7 @@ using testing::items_of;
 using testing::oracle_decimal;
 using testing::oracle_hex;
 
-// Values around every power of ten, both signs, the ends of the range, and
-// many at random.
-std::vector<std::int32_t> edge_values() {
-  std::vector<std::int32_t> v = {0, INT32_MIN, INT32_MIN + 1, INT32_MAX};
-  for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
-    for (std::int64_t d : {-1, 0, 1}) {
-      v.push_back(static_cast<std::int32_t>(p + d));
-      v.push_back(static_cast<std::int32_t>(-(p + d)));
-    }
-  }
-  std::mt19937 rng(7);
-  for (int i = 0; i < 20000; ++i) v.push_back(static_cast<std::int32_t>(rng()));
-  return v;
-}
+std::vector<std::int32_t> edge_values() { return testing::edge_values(20000); }
 
 // Iw.m with W and M constants, as a planned layout calls the editor, over
 // from..to and `more`; stops at the first value that differs.

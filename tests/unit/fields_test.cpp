@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,15 +101,7 @@ TEST(DecimalOutput, FitsOrShowsAsterisks) {
 // some at random, in every width up to one past the widest text and with
 // every digit count a width allows: the characters snprintf gives.
 TEST(DecimalOutput, EveryWidthAndDigitCountAsSnprintfWritesThem) {
-  std::vector<std::int32_t> values = {0, INT32_MIN, INT32_MIN + 1, INT32_MAX};
-  for (std::int64_t p = 1; p <= 1000000000; p *= 10) {
-    for (std::int64_t d : {-1, 0, 1}) {
-      values.push_back(static_cast<std::int32_t>(p + d));
-      values.push_back(static_cast<std::int32_t>(-(p + d)));
-    }
-  }
-  std::mt19937 rng(7);
-  for (int i = 0; i < 200; ++i) values.push_back(static_cast<std::int32_t>(rng()));
+  const std::vector<std::int32_t> values = testing::edge_values(200);
   for (int w = 1; w <= 12; ++w) {
     for (int m = 0; m <= w; ++m) {
       for (const std::int32_t v : values) {
@@ -180,65 +171,52 @@ TEST(FieldOfAnotherSort, ShowsAsterisksForATextAndBlanksForANumber) {
   EXPECT_EQ(out, " ab");
 }
 
+// A field drops blanks and tabs wherever they stand; a free-form read
+// takes the first run of characters between blanks, tabs and commas, and
+// wants a digit in it.
 TEST(DecimalInput, AcceptsSignsDigitsAndBlanksOnly) {
-  struct Case {
-    const char* field;
-    InputFault fault;
-    std::int32_t value;
-  } cases[] = {
-      {"7", InputFault::kNone, 7},
-      {" ", InputFault::kNone, 0},
-      {"", InputFault::kNone, 0},
-      {"-", InputFault::kNone, 0},
-      {" 1 2", InputFault::kNone, 12},
-      {"\t-4", InputFault::kNone, -4},
-      {"+0", InputFault::kNone, 0},
-      {"C", InputFault::kInvalidCharacter, 0},
-      {"1-", InputFault::kInvalidCharacter, 0},
-      {"1.", InputFault::kInvalidCharacter, 0},
-      {"--1", InputFault::kInvalidCharacter, 0},
-      {"1,2", InputFault::kInvalidCharacter, 0},  // a comma is no blank in a field
-      {"2147483647", InputFault::kNone, INT32_MAX},
-      {"-2147483648", InputFault::kNone, INT32_MIN},
-      {"2147483648", InputFault::kOutOfRange, 0},
-      {"-2147483649", InputFault::kOutOfRange, 0},
-      {"99999999999999999999999", InputFault::kOutOfRange, 0},
-  };
-  for (const Case& c : cases) {
-    std::int32_t v = -1;
-    EXPECT_EQ(read_decimal(c.field, v), c.fault) << '"' << c.field << '"';
-    if (c.fault == InputFault::kNone) {
-      EXPECT_EQ(v, c.value) << '"' << c.field << '"';
-    }
-  }
-}
-
-// A free-form read takes the first run of characters between blanks, tabs
-// and commas, and wants a digit in it.
-TEST(DecimalInput, FreeFormTakesTheFirstNumberAndWantsADigit) {
+  constexpr Blanks kField = Blanks::kDropped;
+  constexpr Blanks kFree = Blanks::kEndTheNumber;
   struct Case {
     const char* text;
+    Blanks blanks;
     InputFault fault;
     std::int32_t value;
   } cases[] = {
-      {"07", InputFault::kNone, 7},
-      {"  -42 ", InputFault::kNone, -42},
-      {"\t+5,9", InputFault::kNone, 5},
-      {"12 x", InputFault::kNone, 12},  // what follows the number is not looked at
-      {"", InputFault::kNoNumber, 0},
-      {" \t ", InputFault::kNoNumber, 0},
-      {",5", InputFault::kNoNumber, 0},
-      {"-", InputFault::kInvalidCharacter, 0},
-      {" + ", InputFault::kInvalidCharacter, 0},
-      {"0A", InputFault::kInvalidCharacter, 0},
-      {"9999999999", InputFault::kOutOfRange, 0},
+      {"7", kField, InputFault::kNone, 7},
+      {" ", kField, InputFault::kNone, 0},
+      {"", kField, InputFault::kNone, 0},
+      {"-", kField, InputFault::kNone, 0},
+      {" 1 2", kField, InputFault::kNone, 12},
+      {"\t-4", kField, InputFault::kNone, -4},
+      {"+0", kField, InputFault::kNone, 0},
+      {"C", kField, InputFault::kInvalidCharacter, 0},
+      {"1-", kField, InputFault::kInvalidCharacter, 0},
+      {"1.", kField, InputFault::kInvalidCharacter, 0},
+      {"--1", kField, InputFault::kInvalidCharacter, 0},
+      {"1,2", kField, InputFault::kInvalidCharacter, 0},  // a comma is no blank in a field
+      {"2147483647", kField, InputFault::kNone, INT32_MAX},
+      {"-2147483648", kField, InputFault::kNone, INT32_MIN},
+      {"2147483648", kField, InputFault::kOutOfRange, 0},
+      {"-2147483649", kField, InputFault::kOutOfRange, 0},
+      {"99999999999999999999999", kField, InputFault::kOutOfRange, 0},
+      {"07", kFree, InputFault::kNone, 7},
+      {"  -42 ", kFree, InputFault::kNone, -42},
+      {"\t+5,9", kFree, InputFault::kNone, 5},
+      {"12 x", kFree, InputFault::kNone, 12},  // what follows the number is not looked at
+      {"", kFree, InputFault::kNoNumber, 0},
+      {" \t ", kFree, InputFault::kNoNumber, 0},
+      {",5", kFree, InputFault::kNoNumber, 0},
+      {"-", kFree, InputFault::kInvalidCharacter, 0},
+      {" + ", kFree, InputFault::kInvalidCharacter, 0},
+      {"0A", kFree, InputFault::kInvalidCharacter, 0},
+      {"9999999999", kFree, InputFault::kOutOfRange, 0},
   };
   for (const Case& c : cases) {
+    const char* mode = c.blanks == kField ? " in a field" : " free-form";
     std::int32_t v = -1;
-    EXPECT_EQ(read_decimal(c.text, v, Blanks::kEndTheNumber), c.fault) << '"' << c.text << '"';
-    if (c.fault == InputFault::kNone) {
-      EXPECT_EQ(v, c.value) << '"' << c.text << '"';
-    }
+    EXPECT_EQ(read_decimal(c.text, v, c.blanks), c.fault) << '"' << c.text << '"' << mode;
+    EXPECT_EQ(v, c.fault == InputFault::kNone ? c.value : -1) << '"' << c.text << '"' << mode;
   }
 }
 
