@@ -20,10 +20,8 @@
 #include <span>
 #include <string_view>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
-#include "textio/fatal.h"
 #include "textio/fields.h"
 #include "textio/layout.h"
 #include "textio/transfer.h"
