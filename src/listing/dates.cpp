@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -51,66 +50,17 @@ bool is_listed(std::int32_t type) { return type == 3 || type == 7 || type == 9 |
 // Months 3 to 12 begin a day later from day 60 of a year divisible by 4.
 constexpr std::int32_t kFirstShiftedDay = 60;
 
-// Not constexpr: reached while the tables below are made, each stops the
-// build and names why.
-inline void a_month_start_too_large_for_the_table() {}
-inline void a_day_outside_the_table_not_in_december() {}
-
-// The start of month 1..12 with the leap shift 0 or 1 applied. Used only
-// while compiling, where a table index outside MSTART or an overflow stops
-// the build.
-consteval std::int32_t effective_start(std::int32_t month, std::int32_t shift) {
-  return month <= 2 ? MSTART(month) : MSTART(month) + shift;
+// The day of year on which each month begins, with the leap shift s (0 or
+// 1) applied: MSTART for months 1 and 2, MSTART + s from month 3 on. Made
+// while compiling, where an index outside MSTART or an overflow stops the
+// build.
+consteval Table<std::int32_t, 12> effective_starts(std::int32_t shift) {
+  Table<std::int32_t, 12> start{};
+  for (std::int32_t j = 1; j <= 12; ++j) start(j) = j <= 2 ? MSTART(j) : MSTART(j) + shift;
+  return start;
 }
-
-// The month of a day of year and the start that its day of month counts
-// from, as the month search finds them: the first month j of 1..11 with
-// start(j) <= day < start(j + 1), or 12 when there is none.
-struct MonthOfDay {
-  std::int16_t month;
-  std::int16_t start;
-};
-
-consteval MonthOfDay month_of(std::int32_t day, std::int32_t shift) {
-  std::int32_t month = 12;
-  for (std::int32_t j = 1; j <= 11; ++j) {
-    if (effective_start(j, shift) <= day && day < effective_start(j + 1, shift)) {
-      month = j;
-      break;
-    }
-  }
-  const std::int32_t start = effective_start(month, shift);
-  if (!std::in_range<std::int16_t>(start)) a_month_start_too_large_for_the_table();
-  return {static_cast<std::int16_t>(month), static_cast<std::int16_t>(start)};
-}
-
-// The search's results for every day of year from the first month start
-// up to the last start that either shift gives, without and with the
-// shift. Every other day lies before the first start or from the start of
-// December on, matches no month of 1..11, and is in December.
-constexpr std::int32_t kFirstTabledDay = effective_start(1, 0);
-constexpr std::int32_t kFirstUntabledDay = effective_start(12, 1);
-constexpr std::size_t kTabledDays = kFirstUntabledDay - kFirstTabledDay;
-static_assert(effective_start(12, 0) < kFirstUntabledDay &&
-              effective_start(1, 1) == kFirstTabledDay);
-
-struct MonthsOfDays {
-  std::array<MonthOfDay, kTabledDays> tabled;
-  MonthOfDay december;  // every other day
-};
-consteval MonthsOfDays months_of_days(std::int32_t shift) {
-  MonthsOfDays t{};
-  for (std::size_t i = 0; i < kTabledDays; ++i) {
-    t.tabled[i] = month_of(kFirstTabledDay + static_cast<std::int32_t>(i), shift);
-  }
-  t.december = month_of(kFirstUntabledDay, shift);
-  if (t.december.month != 12 || month_of(kFirstTabledDay - 1, shift).month != 12) {
-    a_day_outside_the_table_not_in_december();
-  }
-  return t;
-}
-constexpr MonthsOfDays kCommonStarts = months_of_days(0);
-constexpr MonthsOfDays kShiftedStarts = months_of_days(1);
+constexpr Table<std::int32_t, 12> kCommonStarts = effective_starts(0);
+constexpr Table<std::int32_t, 12> kShiftedStarts = effective_starts(1);
 
 }  // namespace
 
@@ -127,15 +77,20 @@ void date_and_listing_step() {
   IYEAR = add(IYEAR, 2000);
   IDOY = read_free_integer(text.substr(kDayColumn, 3));
 
-  // The month search, done while compiling for every day it can match.
-  const MonthsOfDays& starts =
+  // The leap shift is that of this block's own year and day of year.
+  const Table<std::int32_t, 12>& start =
       IYEAR % 4 == 0 && IDOY >= kFirstShiftedDay ? kShiftedStarts : kCommonStarts;
-  // The test before the index is its guard.
-  const MonthOfDay month = IDOY >= kFirstTabledDay && IDOY < kFirstUntabledDay
-                               ? starts.tabled[static_cast<std::size_t>(sub(IDOY, kFirstTabledDay))]
-                               : starts.december;
-  IMONTH = month.month;
-  IDAY = add(sub(IDOY, month.start), 1);
+  // A day before the first start, or from the start of December on,
+  // matches no month of 1..11 and is in December.
+  std::int32_t month = 12;
+  for (std::int32_t j = 1; j <= 11; ++j) {
+    if (start(j) <= IDOY && IDOY < start(j + 1)) {
+      month = j;
+      break;
+    }
+  }
+  IMONTH = month;
+  IDAY = add(sub(IDOY, start(month)), 1);
 
   if (!is_listed(ITYPE)) return;
   std::array<std::int32_t, 10> line = {IYEAR, IMONTH, IDAY, IDOY};

@@ -5,10 +5,11 @@
 // values: which field takes which item and at which column is the same for
 // every block. plan_fixed() runs that walk at compile time and keeps the
 // result as a flat list of steps at fixed columns; write_fixed() and
-// read_fixed() then carry the steps out with the widths as constants, so a
-// block pays neither for walking the layout nor for general field editing.
-// The results are the same as those of write_formatted(), write_internal()
-// and read_internal().
+// read_fixed() then carry the steps out, calling the same field editors and
+// the same read as the general transfers with the widths as constants, so a
+// block pays neither for walking the layout nor for widths it does not
+// know. The results are those of write_formatted(), write_internal() and
+// read_internal().
 #pragma once
 
 #include <array>
@@ -19,10 +20,8 @@
 #include <span>
 #include <string_view>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
-#include "textio/fatal.h"
 #include "textio/fields.h"
 #include "textio/layout.h"
 #include "textio/transfer.h"
@@ -73,7 +72,7 @@ constexpr std::int16_t step_number(std::ptrdiff_t v) {
 struct Planner {
   const Layout& layout;
   FixedPlan plan{};
-  int pending = 0;      // blanks from X, put down only when a character follows
+  RecordColumns columns{};
   int record_ends = 0;  // any at all means a second record
 
   constexpr void add(FixedStep s, int width) {
@@ -81,9 +80,8 @@ struct Planner {
       unplannable_layout::more_steps_than_a_fixed_plan_holds();
       return;
     }
-    s.column = step_number(plan.length + pending);
-    plan.length += pending + width;
-    pending = 0;
+    s.column = step_number(columns.take(width));
+    plan.length = columns.length;
     plan.step[plan.count++] = s;
   }
   constexpr void field(const Element& e, int item) {
@@ -96,7 +94,10 @@ struct Planner {
          .length = step_number(std::ssize(t))},
         static_cast<int>(t.size()));
   }
-  constexpr void skip(int n) { pending = step_number(pending + n); }
+  constexpr void skip(int n) {
+    columns.skip(n);
+    step_number(columns.pending);
+  }
   constexpr void record_end() { ++record_ends; }
   constexpr void no_advance() { plan.no_advance = true; }
 };
@@ -104,7 +105,7 @@ struct Planner {
 }  // namespace fixed_detail
 
 consteval FixedPlan plan_fixed(const Layout& layout, int items) {
-  fixed_detail::Planner p{layout};
+  fixed_detail::Planner p{.layout = layout};
   walk_layout(layout, items, p);
   if (p.record_ends > 0) unplannable_layout::a_fixed_layout_has_one_record();
   for (int i = 0; i < kMaxLayoutChars; ++i) p.plan.chars[i] = layout.chars[i];
@@ -115,16 +116,6 @@ template <const Layout& L, std::size_t N>
 inline constexpr FixedPlan kFixedPlan = plan_fixed(L, static_cast<int>(N));
 
 namespace fixed_detail {
-
-// What each item of a typed row is: the row's element types say it while
-// compiling, so no step asks an item for its kind at run time. A row is a
-// std::array, a std::tuple, or a tuple-like type of the program's own with
-// std::tuple_size and a get<I>() that its type finds.
-template <class V>
-inline constexpr bool kIsText = std::is_same_v<V, std::string_view>;
-template <class V>
-inline constexpr bool kIsInteger =
-    std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int16_t>;
 
 // The record as far as it does not depend on the items: blanks, with the
 // literal texts in their columns. Every write starts from a copy of it and
@@ -143,74 +134,43 @@ inline constexpr auto kImage = [] {
   return image;
 }();
 
+// Step I of a write: the field's characters from its item, through the one
+// editor of its kind with the step's width and digit count as constants.
+// Literals are in the image already.
 template <const FixedPlan& P, std::size_t I, class Row>
-inline void put(char* out, const Row& items) {
+inline void write_step(char* out, const Row& items) {
   constexpr FixedStep s = P.step[I];
-  char* at = out + s.column;
   if constexpr (s.op != Op::kLiteral) {
-    using std::get;  // a row of the program's own finds its get() by its type
+    // The row's element types say what each item is while compiling. A row
+    // is a std::array, a std::tuple, or a tuple-like type of the program's
+    // own whose get<I>() its type finds.
+    using std::get;
     const auto item = get<static_cast<std::size_t>(s.item)>(items);
-    using V = std::remove_cvref_t<decltype(item)>;
-    static_assert(kIsText<V> || kIsInteger<V>, "an item is a 32-bit or 16-bit integer or a text");
-    if constexpr (s.op == Op::kChar) {
-      if constexpr (kIsText<V>) {
-        edit_text_as<s.w>(at, item);
-      } else {
-        edit_text_as<s.w>(at, {});
-      }
-    } else if constexpr (kIsText<V>) {
-      for (int k = 0; k < s.w; ++k) at[k] = '*';  // no number to show
-    } else if constexpr (s.op == Op::kInt && s.w == 1) {
-      // One column holds a digit; anything else, a sign included, does not fit.
-      const auto v = static_cast<std::uint32_t>(item);
-      *at = v <= 9 ? static_cast<char>('0' + v) : '*';
-    } else if constexpr (s.op == Op::kInt) {
-      edit_decimal_as<s.w, s.m>(at, item);
-    } else if constexpr (s.w == 1) {
-      *at = kHexDigits[static_cast<std::uint32_t>(item) & 0xF];
-    } else if constexpr (std::is_same_v<V, std::int16_t>) {
-      edit_hex_as<s.w>(at, static_cast<std::uint16_t>(item));
-    } else {
-      edit_hex_as<s.w>(at, static_cast<std::uint32_t>(item));
-    }
+    edit_field(out + s.column, s.op, s.w, s.m, item);
   }
 }
 
 template <const FixedPlan& P, class Row, std::size_t... I>
-inline void fill(char* out, const Row& items, std::index_sequence<I...>) {
+inline void write_steps(char* out, const Row& items, std::index_sequence<I...>) {
   std::memcpy(out, kImage<P>.data(), static_cast<std::size_t>(P.length));
-  (put<P, I>(out, items), ...);
+  (write_step<P, I>(out, items), ...);
 }
 
+// Step I of a read: a decimal field through the one read of its kind.
 template <const FixedPlan& P, std::size_t I>
-inline void get(std::string_view text, std::int32_t* items, std::source_location where) {
+inline void read_step(std::string_view text, std::int32_t* items, std::source_location where) {
   constexpr FixedStep s = P.step[I];
   if constexpr (s.op == Op::kInt) {
-    InputFault fault = InputFault::kNone;
-    if constexpr (s.w == 1) {
-      const char c = static_cast<std::size_t>(s.column) < text.size() ? text[s.column] : ' ';
-      if (c >= '0' && c <= '9') {
-        items[s.item] = c - '0';
-      } else if (c == ' ' || c == '\t' || c == '+' || c == '-') {
-        items[s.item] = 0;  // a blank, or a sign alone, is 0
-      } else {
-        fault = InputFault::kInvalidCharacter;
-      }
-    } else {
-      const auto from = static_cast<std::size_t>(s.column);
-      fault = read_decimal(from < text.size() ? text.substr(from, s.w) : std::string_view(),
-                           items[s.item]);
-    }
-    end_run_on(fault, where);
+    end_run_on(read_decimal(field_columns(text, s.column, s.w), items[s.item]), where);
   } else {
     static_assert(s.op == Op::kLiteral, "a fixed read takes decimal fields only");
   }
 }
 
 template <const FixedPlan& P, std::size_t... I>
-inline void get_all(std::string_view text, std::int32_t* items, std::source_location where,
-                    std::index_sequence<I...>) {
-  (get<P, I>(text, items, where), ...);
+inline void read_steps(std::string_view text, std::int32_t* items, std::source_location where,
+                       std::index_sequence<I...>) {
+  (read_step<P, I>(text, items, where), ...);
 }
 
 }  // namespace fixed_detail
@@ -228,7 +188,7 @@ void write_fixed(RecordSink& unit, const Row& items,
   static char own_record[length > 0 ? length : 1];
   char* record = unit.record_space(static_cast<std::size_t>(length), where);
   if (record == nullptr) record = own_record;
-  fixed_detail::fill<kFixedPlan<L, N>>(record, items, std::make_index_sequence<steps>{});
+  fixed_detail::write_steps<kFixedPlan<L, N>>(record, items, std::make_index_sequence<steps>{});
   unit.put_record({record, static_cast<std::size_t>(length)}, kFixedPlan<L, N>.no_advance, where);
 }
 
@@ -240,7 +200,7 @@ void write_fixed(char (&text)[T], const Row& items) {
   constexpr int length = kFixedPlan<L, N>.length;
   constexpr int steps = kFixedPlan<L, N>.count;
   static_assert(length <= static_cast<int>(T), "the record does not fit its text");
-  fixed_detail::fill<kFixedPlan<L, N>>(text, items, std::make_index_sequence<steps>{});
+  fixed_detail::write_steps<kFixedPlan<L, N>>(text, items, std::make_index_sequence<steps>{});
   for (std::size_t c = length; c < T; ++c) text[c] = ' ';
 }
 
@@ -249,8 +209,8 @@ template <const Layout& L, std::size_t N>
 void read_fixed(std::string_view text, std::span<std::int32_t, N> items,
                 std::source_location where = std::source_location::current()) {
   constexpr int steps = kFixedPlan<L, N>.count;
-  fixed_detail::get_all<kFixedPlan<L, N>>(text, items.data(), where,
-                                          std::make_index_sequence<steps>{});
+  fixed_detail::read_steps<kFixedPlan<L, N>>(text, items.data(), where,
+                                             std::make_index_sequence<steps>{});
 }
 
 }  // namespace prefscan

@@ -81,7 +81,8 @@ enum class LayoutFault : std::uint8_t {
 };
 
 // The fault's name: the same as that of the function in malformed_layout
-// that the build's diagnostic shows for it.
+// that the build's diagnostic shows for it. The layout test holds the enum,
+// these names, the functions and the must-not-compile cases to each other.
 constexpr std::string_view layout_fault_name(LayoutFault f) {
   switch (f) {
     case LayoutFault::kNone: return "none";

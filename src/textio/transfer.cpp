@@ -17,26 +17,14 @@ int field_width(const Element& e, const Item& item) {
   return e.w;
 }
 
-void edit_field(char* out, const Element& e, const Item& item, int w) {
-  switch (e.op) {
-    case Op::kInt:
-      if (item.kind == Item::Kind::kText) {
-        std::memset(out, '*', static_cast<std::size_t>(w));  // no number to show
-      } else {
-        edit_decimal(out, item.value, e);
-      }
+// One item in its field, w columns wide, through the field's editor.
+void edit_item(char* out, const Element& e, const Item& item, int w) {
+  switch (item.kind) {
+    case Item::Kind::kInt32: edit_field(out, e.op, w, e.m, item.value); break;
+    case Item::Kind::kInt16:
+      edit_field(out, e.op, w, e.m, static_cast<std::int16_t>(item.value));
       break;
-    case Op::kHex:
-      if (item.kind == Item::Kind::kText) {
-        std::memset(out, '*', static_cast<std::size_t>(w));
-      } else {
-        edit_hex(out, item, e);
-      }
-      break;
-    case Op::kChar:
-      edit_text(out, item.kind == Item::Kind::kText ? item.text : std::string_view(), w);
-      break;
-    default: break;
+    case Item::Kind::kText: edit_field(out, e.op, w, e.m, item.text); break;
   }
 }
 
@@ -48,24 +36,20 @@ class Builder {
       : out_(out), limit_(limit), overflow_(overflow), where_(where) {}
 
   char* reserve(int n) {
-    if (length_ + pending_ + n > limit_) fatal(overflow_, where_);
-    for (; pending_ > 0; --pending_) out_[length_++] = ' ';
-    char* at = out_ + length_;
-    length_ += n;
-    return at;
+    if (columns_.length_after(n) > limit_) fatal(overflow_, where_);
+    const int written = columns_.length;
+    const int first = columns_.take(n);
+    std::memset(out_ + written, ' ', static_cast<std::size_t>(first - written));
+    return out_ + first;
   }
-  void skip(int n) { pending_ += n; }
-  void clear() {
-    length_ = 0;
-    pending_ = 0;
-  }
-  int length() const { return length_; }
+  void skip(int n) { columns_.skip(n); }
+  void clear() { columns_ = {}; }
+  int length() const { return columns_.length; }
 
  private:
   char* out_;
   int limit_;
-  int length_ = 0;
-  int pending_ = 0;
+  RecordColumns columns_;
   Failure overflow_;
   std::source_location where_;
 };
@@ -82,7 +66,7 @@ struct WriteVisitor {
   void field(const Element& e, int i) {
     const Item& item = items[static_cast<std::size_t>(i)];
     const int w = field_width(e, item);
-    edit_field(b.reserve(w), e, item, w);
+    edit_item(b.reserve(w), e, item, w);
   }
   void literal(std::string_view text) {
     std::memcpy(b.reserve(static_cast<int>(text.size())), text.data(), text.size());
@@ -102,21 +86,14 @@ struct ReadVisitor {
   std::source_location where;
   std::size_t column = 0;  // next column, counted from 0
 
-  std::string_view take(std::size_t w) {
-    if (column >= text.size()) {
-      column += w;
-      return {};
-    }
-    std::string_view f = text.substr(column, w);  // past the end reads as blanks
-    column += w;
-    return f;
-  }
   void field(const Element& e, int i) {
     std::int32_t& item = items[static_cast<std::size_t>(i)];
+    const std::string_view columns = field_columns(text, column, e.w);
+    column += e.w;
     // Only decimal fields read integers: no layout of the system reads
     // under another, and one that did fails like a character an integer
     // field refuses.
-    end_run_on(e.op == Op::kInt ? read_decimal(take(e.w), item) : InputFault::kInvalidCharacter,
+    end_run_on(e.op == Op::kInt ? read_decimal(columns, item) : InputFault::kInvalidCharacter,
                where);
   }
   void literal(std::string_view t) { column += t.size(); }
@@ -155,26 +132,11 @@ void read_internal(std::string_view text, const Layout& layout, std::span<std::i
   walk_layout(layout, static_cast<int>(items.size()), v);
 }
 
-std::int32_t read_free_integer_in_general(std::string_view text, std::source_location where) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  std::size_t end = i;
-  while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ',') ++end;
-  if (end == i) fatal({ErrorNumber::kEndOfFile, Statement::kRead, kInternalUnit}, where);
-  const std::string_view token = text.substr(i, end - i);
-  // A sign is taken only in front of the digits, and a sign alone is no value.
-  const std::size_t signs = token[0] == '+' || token[0] == '-' ? 1 : 0;
-  std::int32_t value = 0;
-  end_run_on(token.size() == signs ? InputFault::kInvalidCharacter : read_decimal(token, value),
-             where);
-  return value;
-}
-
 void fail_to_read(InputFault fault, std::source_location where) {
-  fatal({fault == InputFault::kOutOfRange ? ErrorNumber::kIntegerOutOfRange
-                                          : ErrorNumber::kInvalidCharacter,
-         Statement::kRead, kInternalUnit},
-        where);
+  ErrorNumber number = ErrorNumber::kInvalidCharacter;
+  if (fault == InputFault::kOutOfRange) number = ErrorNumber::kIntegerOutOfRange;
+  if (fault == InputFault::kNoNumber) number = ErrorNumber::kEndOfFile;
+  fatal({number, Statement::kRead, kInternalUnit}, where);
 }
 
 }  // namespace prefscan

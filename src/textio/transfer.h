@@ -56,8 +56,8 @@ void write_internal(std::span<char> text, const Layout& layout, std::span<const 
 void read_internal(std::string_view text, const Layout& layout, std::span<std::int32_t> items,
                    std::source_location where = std::source_location::current());
 
-// Ends the run for a field that could not be read: 6101 for a character
-// it cannot take, 6100 for a value out of range.
+// Ends the run for a read that failed: 6101 for a character it cannot
+// take, 6100 for a value out of range, 6501 for a text with no number.
 [[noreturn]] void fail_to_read(InputFault fault, std::source_location where);
 
 // Returns when the field was read (kNone); otherwise ends the run.
@@ -66,27 +66,15 @@ inline void end_run_on(InputFault fault, std::source_location where) {
     fail_to_read(fault, where);
 }
 
-// Reads one integer from a short text with no layout: blanks around it are
-// skipped and a blank or a comma ends it. A character that cannot be part of
-// a signed decimal integer is 6101, a value out of range 6100, and a text
-// with no value in it 6501.
-//
-// The texts the system reads are a few digits and nothing else, and their
-// value is the number they spell at once; any other text takes the general
-// read.
-std::int32_t read_free_integer_in_general(std::string_view text, std::source_location where);
-
+// Reads one integer from a short text with no layout: blanks before it are
+// skipped and a blank or a comma ends it. A character that cannot be part
+// of a signed decimal integer is 6101, a value out of range 6100, and a
+// text with no value in it 6501.
 inline std::int32_t read_free_integer(
     std::string_view text, std::source_location where = std::source_location::current()) {
-  if (!text.empty() && text.size() <= 9) {
-    std::int32_t value = 0;
-    for (const char c : text) {
-      if (c < '0' || c > '9') return read_free_integer_in_general(text, where);
-      value = value * 10 + (c - '0');
-    }
-    return value;
-  }
-  return read_free_integer_in_general(text, where);
+  std::int32_t value = 0;
+  end_run_on(read_decimal(text, value, Blanks::kEndTheNumber), where);
+  return value;
 }
 
 }  // namespace prefscan

@@ -11,6 +11,26 @@
 
 namespace prefscan {
 
+// The columns of one record as a write fills it: blanks owed by X are put
+// down only when a character follows them, so a record never ends in the
+// blanks of an X. The general write and the compile-time plan both place
+// their characters through this.
+struct RecordColumns {
+  int length = 0;   // columns taken, owed blanks that a character followed included
+  int pending = 0;  // blanks owed by X
+
+  constexpr void skip(int n) { pending += n; }
+  // Takes `width` columns after the owed blanks and returns the first.
+  constexpr int take(int width) {
+    const int first = length + pending;
+    length = first + width;
+    pending = 0;
+    return first;
+  }
+  // The columns that taking `width` more would leave the record with.
+  constexpr int length_after(int width) const { return length + pending + width; }
+};
+
 // Visitor: field(element, item_index), literal(text), skip(n), record_end(),
 // no_advance().
 template <class Visitor>

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -212,6 +215,70 @@ TEST(LayoutText, LimitsTakeTheirLastAndRefuseOneMore) {
   };
   for (const Refusal& c : refused) expect_refused(c);
 }
+
+// The faults are listed three times: the enum, their names, and the
+// functions in malformed_layout whose names a refused build shows. Each
+// function must give the fault that bears its name, and each fault but
+// kNone must have its function and a must-not-compile case that expects
+// that name.
+#define REFUSAL(name) {&malformed_layout::name, #name}
+TEST(LayoutText, EveryFaultHasTheRefusalFunctionOfItsNameAndACaseThatMustNotCompile) {
+  const struct {
+    LayoutFault (*refuse)();
+    std::string_view name;
+  } refusals[] = {
+      REFUSAL(a_layout_text_begins_with_an_opening_parenthesis),
+      REFUSAL(the_closing_parenthesis_is_missing),
+      REFUSAL(a_number_larger_than_the_limit),
+      REFUSAL(a_count_of_zero),
+      REFUSAL(a_number_with_no_element_after_it),
+      REFUSAL(groups_nested_deeper_than_the_limit),
+      REFUSAL(more_elements_than_a_layout_holds),
+      REFUSAL(more_literal_characters_than_a_layout_holds),
+      REFUSAL(a_field_needs_its_width),
+      REFUSAL(a_field_width_of_zero),
+      REFUSAL(a_dot_needs_a_digit_count),
+      REFUSAL(more_digits_than_the_field_is_wide),
+      REFUSAL(h_needs_the_number_of_characters_before_it),
+      REFUSAL(an_h_literal_runs_past_the_end_of_the_text),
+      REFUSAL(a_quoted_literal_with_no_closing_quote),
+      REFUSAL(a_count_before_a_quoted_literal),
+      REFUSAL(a_count_before_a_no_advance_mark),
+      REFUSAL(an_element_this_system_does_not_know),
+  };
+  std::set<LayoutFault> refused;
+  for (const auto& r : refusals) {
+    const LayoutFault fault = r.refuse();
+    EXPECT_EQ(layout_fault_name(fault), r.name);
+    EXPECT_TRUE(refused.insert(fault).second) << r.name << " gives another function's fault";
+  }
+
+  // The reasons the must-not-compile cases expect, from their first lines.
+  std::set<std::string> expected_refusals;
+  for (const auto& e :
+       std::filesystem::directory_iterator(PREFSCAN_SOURCE_DIR "/tests/compile_fail")) {
+    if (e.path().extension() != ".cpp") continue;
+    std::ifstream in(e.path());
+    std::string first;
+    std::getline(in, first);
+    const std::string_view prefix = "// Refused: ";
+    if (first.starts_with(prefix)) expected_refusals.insert(first.substr(prefix.size()));
+  }
+  ASSERT_FALSE(expected_refusals.empty()) << "no must-not-compile case found";
+
+  int named = 0;
+  for (int v = 0; v <= UINT8_MAX; ++v) {
+    const auto fault = static_cast<LayoutFault>(v);
+    const std::string_view name = layout_fault_name(fault);
+    if (fault == LayoutFault::kNone || name == "?") continue;
+    ++named;
+    EXPECT_TRUE(refused.contains(fault)) << name << " has no refusal function here";
+    EXPECT_TRUE(expected_refusals.contains(std::string(name)))
+        << name << " has no must-not-compile case";
+  }
+  EXPECT_EQ(named, static_cast<int>(std::size(refusals)));
+}
+#undef REFUSAL
 
 }  // namespace
 }  // namespace prefscan
