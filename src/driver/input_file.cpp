@@ -197,8 +197,6 @@ std::int32_t read_block() {
   return read_chunked_block();
 }
 
-bool block_read_whole() { return !input.mapped || !window_faulted(); }
-
 std::int32_t read_block_again() {
   return read_from(input.window_offset + static_cast<off_t>(input.next - kBlockSize));
 }

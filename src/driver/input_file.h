@@ -6,6 +6,8 @@
 #include <source_location>
 #include <string_view>
 
+#include "platform/mapping.h"
+
 namespace prefscan {
 
 // Connects unit 1 to an existing file, read-only. A file that is missing,
@@ -34,8 +36,9 @@ std::int32_t read_block();
 // whole and could not be brought in again when it was read (the page cache
 // dropped it, and the device then failed it), so that it read as zeros.
 // Zeros only ever turn digits into 0 and types into 0, so what they
-// decoded to raised no failure of its own.
-bool block_read_whole();
+// decoded to raised no failure of its own. Inline: it is asked after every
+// block.
+inline bool block_read_whole() { return !window_faulted(); }
 
 // Reads the block handed out last again, by read(), which reads the rest of
 // the file from there: the status as read_block() gives it.

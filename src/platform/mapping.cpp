@@ -91,6 +91,7 @@ void unmap_window() {
   if (begin == end) return;
   mapping.begin = nullptr;
   mapping.end = nullptr;
+  mapping.faulted = 0;
   // Nothing can be done about a window that will not go: its bytes have
   // been used, and the next window is mapped elsewhere.
   (void)sys.munmap(const_cast<char*>(begin), static_cast<std::size_t>(end - begin));

@@ -39,8 +39,9 @@ const char* map_window(int fd, off_t offset, std::size_t length, int& error);
 // Unmaps the window, if there is one.
 void unmap_window();
 
-// Whether a read of a byte of the window has failed since it was mapped.
-// A failed page reads as zeros from then on.
+// Whether a read of a byte of the window has failed since it was mapped
+// (false when no window is mapped). A failed page reads as zeros from then
+// on.
 inline bool window_faulted() { return mapping.faulted != 0; }
 
 }  // namespace prefscan

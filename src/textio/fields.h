@@ -76,7 +76,10 @@ constexpr void edit_decimal(char* out, std::int32_t value, int w, int m) {
   // this is a few stores, and only the digits and sign remain to be put.
   fields_detail::fill(out, ' ', w);
   char* p = out + w;
-  while (magnitude >= 100) {
+  // The text fits, so its digits take no more columns than the width:
+  // bounded by the width, the pairs below are none at all, or one, for the
+  // narrow fields of a planned layout.
+  for (int left = w; left > 2 && magnitude >= 100; left -= 2) {
     const std::size_t pair = std::size_t{2} * (magnitude % 100);
     magnitude /= 100;
     p -= 2;
@@ -84,7 +87,7 @@ constexpr void edit_decimal(char* out, std::int32_t value, int w, int m) {
     p[1] = kDigitPairs[pair + 1];
   }
   // What is left is 1..99, or the whole value 0.
-  if (magnitude >= 10) {
+  if (w >= 2 && magnitude >= 10) {
     const std::size_t pair = std::size_t{2} * magnitude;
     p -= 2;
     p[0] = kDigitPairs[pair];
