@@ -20,6 +20,12 @@
 #   --prefscan PATH  time this prefscan binary instead of the one built here
 #                    (the tools and micro-benchmarks are still built here)
 #
+# On the largest input two more kinds of round follow, where the reading is
+# the kernel's work rather than the copying: a cold cache (the copy's pages
+# dropped from the page cache before each run, with dd iflag=nocache, which
+# needs no privilege), and a sparse file of the same size made afresh for
+# each run (a hole reads as zeros: blocks of type 0).
+#
 # Builds a Release prefscan with the benchmark tools in build-bench/, and
 # makes (once, deterministically) the inputs under $PREFSCAN_BENCH_DATA
 # (default /tmp/prefscan-bench); an input is written under a name of its
@@ -133,6 +139,26 @@ sizes_done=()
 largest_size=$(printf '%s\n' $sizes | sort -n | tail -1)
 declare -A folios t_null t_file t_cat c_cat c_null u_null s_null u_file s_file rss_lo rss_hi \
   rss_time nblocks
+# drop_cache FILE: its clean pages leave the page cache.
+drop_cache() { dd if="$1" iflag=nocache count=0 status=none; }
+# timed_pair NAME FILE OUT_PREFSCAN OUT_CAT LISTING_LINES PREPARE...: one timed run of
+# prefscan >/dev/null and one of cat over FILE, each just after the command PREPARE has run;
+# their wall times are added to OUT_PREFSCAN and OUT_CAT.
+timed_pair() {
+  local name="$1" in="$2" out_p="$3" out_c="$4" want="$5"
+  shift 5
+  local wall rss status user sys
+  "$@"
+  rm -f "$scratch/preflist.g"
+  read -r wall rss status user sys < <("$timed" -C "$scratch" -- "$prefscan" "$in")
+  check "prefscan >/dev/null ($name)" "$status" "$want"
+  echo "$wall" >>"$out_p"
+  "$@"
+  read -r wall rss status user sys < <("$timed" -C "$scratch" -- cat "$in")
+  if [[ "$status" != 0 ]]; then echo "CHECK FAILED: cat exit status $status ($name)" >&2; failed=1; fi
+  echo "$wall" >>"$out_c"
+}
+t_cold=""; t_cold_cat=""; t_sparse=""; t_sparse_cat=""
 for mib in $sizes; do
   file="$data/input-${mib}MiB.dat"
   # The same bytes as "prefscan_make_input FILE $mib".
@@ -174,6 +200,25 @@ for mib in $sizes; do
   if [[ "$read_sizes" == 1 && "$mib" == "$largest_size" ]]; then
     "$build/bench/prefscan_read_sizes" --rounds "$rounds" "$copy" >"$scratch/read_sizes"
   fi
+  if [[ "$mib" == "$largest_size" ]]; then
+    : >"$scratch/cold"; : >"$scratch/cold_cat"
+    for ((r = 0; r < rounds; r++)); do
+      timed_pair "${mib} MiB, cold cache" "$copy" "$scratch/cold" "$scratch/cold_cat" "$want" \
+        drop_cache "$copy"
+    done
+    t_cold=$(median <"$scratch/cold")
+    t_cold_cat=$(median <"$scratch/cold_cat")
+    sparse="$scratch/sparse.dat"
+    : >"$scratch/sparse"; : >"$scratch/sparse_cat"
+    for ((r = 0; r < rounds; r++)); do
+      # Made afresh for each run: a hole that has been read before is read faster.
+      timed_pair "${mib} MiB, sparse" "$sparse" "$scratch/sparse" "$scratch/sparse_cat" 2 \
+        sh -c 'rm -f "$1" && truncate -s "$2M" "$1"' sh "$sparse" "$mib"
+    done
+    rm -f "$sparse"
+    t_sparse=$(median <"$scratch/sparse")
+    t_sparse_cat=$(median <"$scratch/sparse_cat")
+  fi
   rm -f "$copy"
   copy=""
 
@@ -203,6 +248,14 @@ for mib in "${sizes_done[@]}"; do
     "${t_cat[$mib]}" "${t_null[$mib]}" "${t_file[$mib]}" \
     "$(calc %.6f "${t_null[$mib]} / ${t_cat[$mib]}")" "$(calc %.6f "${t_file[$mib]} / ${t_cat[$mib]}")"
 done
+if [[ -n "$t_cold" ]]; then
+  printf '%-9s %8s %9.4fs %13.4fs %14s %10.3f\n' "${largest_size}MiB cold" "" "$t_cold_cat" "$t_cold" \
+    "" "$(calc %.6f "$t_cold / $t_cold_cat")"
+  printf '%-9s %8s %9.4fs %13.4fs %14s %10.3f\n' "${largest_size}MiB sparse" "" "$t_sparse_cat" \
+    "$t_sparse" "" "$(calc %.6f "$t_sparse / $t_sparse_cat")"
+  echo "  cold: the copy's pages dropped from the page cache before each run;"
+  echo "  sparse: a file of one hole, made afresh before each run"
+fi
 echo
 echo "processor time per block (median ns; rusage, so coarse on small inputs)"
 printf '%-9s %12s %12s %12s %12s %14s %10s\n' input "user(>null)" "sys(>null)" "user(>file)" \
@@ -346,9 +399,15 @@ echo
 echo "goals (on ${large}MiB where a size matters)"
 printf '%-44s %14s %12s\n' goal measured wanted
 r=$(calc %.3f "${t_null[$large]} / ${t_cat[$large]}")
-goal "wall / cat, stdout -> /dev/null" "$r x" "<= 1.0 x" "$(le "$r" 1.0)"
+goal "wall / cat, stdout -> /dev/null" "$r x" "<= 0.6 x" "$(le "$r" 0.6)"
 r=$(calc %.3f "${t_file[$large]} / ${t_cat[$large]}")
-goal "wall / cat, stdout -> regular file" "$r x" "<= 1.1 x" "$(le "$r" 1.1)"
+goal "wall / cat, stdout -> regular file" "$r x" "<= 0.65 x" "$(le "$r" 0.65)"
+if [[ -n "$t_cold" ]]; then
+  r=$(calc %.3f "$t_cold / $t_cold_cat")
+  goal "wall / cat, cold cache" "$r x" "<= 1.0 x" "$(le "$r" 1.0)"
+  r=$(calc %.3f "$t_sparse / $t_sparse_cat")
+  goal "wall / cat, sparse file" "$r x" "<= 1.0 x" "$(le "$r" 1.0)"
+fi
 r=$(per_block "${u_null[$large]}" "${nblocks[$large]}")
 goal "user ns per block (stdout -> /dev/null)" "$r" "<= 100" "$(le "$r" 100)"
 echo "  (user + system: $(per_block "${c_null[$large]}" "${nblocks[$large]}") ns per block;" \
