@@ -1,0 +1,310 @@
+// A file system for the tests that fails like a disk does: one file, `data`,
+// served from a backing file, whose reads fail or crawl and whose size lies
+// as the command line asks (plan.h). It works below the page cache, where
+// the kernel populates mapped pages and faults them in, which no seam of the
+// program under test can reach.
+//
+// Why these choices, each for a fault to reach the reader the way a failing
+// device's does:
+// - The file is not kept in the page cache across opens (no keep_cache), so
+//   every run starts cold and asks the device itself.
+// - Attributes and names are never cached (timeouts of 0), so every size
+//   query of a reader is a request here.
+// - Reads go through the page cache (no direct I/O unless asked): a shared
+//   mapping of a direct-I/O file is refused, which would send the reader to
+//   read() and hide the mapped path.
+// - A range that reads well a number of times and then fails has its pages
+//   dropped from the page cache after each good read, so a reader that
+//   needs them again asks the device again instead of finding them cached.
+// - The daemon serves one request at a time, so a delay holds every request
+//   behind it, as one busy device does.
+#define FUSE_USE_VERSION 34
+
+#include <fcntl.h>
+#include <fuse_lowlevel.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "plan.h"
+
+namespace faultfs {
+namespace {
+
+constexpr fuse_ino_t kFile = 2;
+constexpr const char* kFileName = "data";
+constexpr std::uint64_t kPage = 4096;
+
+// Pages dropped from the kernel's cache by a thread of their own: the drop
+// waits for pages still being read, and the reads are answered by the loop.
+class Dropper {
+ public:
+  void start(fuse_session* session) {
+    session_ = session;
+    std::thread([this] { run(); }).detach();
+  }
+  void drop(std::uint64_t begin, std::uint64_t end) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pending_.emplace_back(begin / kPage * kPage, (end + kPage - 1) / kPage * kPage);
+    ready_.notify_one();
+  }
+
+ private:
+  // Never ends: the process ends with the loop.
+  [[noreturn]] void run() {
+    while (true) {
+      std::pair<std::uint64_t, std::uint64_t> range;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !pending_.empty(); });
+        range = pending_.front();
+        pending_.pop_front();
+      }
+      (void)fuse_lowlevel_notify_inval_inode(session_, kFile, static_cast<off_t>(range.first),
+                                             static_cast<off_t>(range.second - range.first));
+    }
+  }
+
+  fuse_session* session_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> pending_;
+};
+
+struct Served {
+  Plan plan;
+  int backing_fd = -1;
+  int log_fd = -1;
+  std::vector<int> good_reads;  // per bad range, the good READs that touched it
+  long size_queries = 0;
+  Dropper dropper;
+};
+
+Served served;
+
+// A request that repeats the one before it (a reader that asks for a failing
+// page again and again, as the kernel's population of a mapping can) is
+// counted, not written: "again N" follows it once another request comes.
+void log_line(const char* format, auto... values) {
+  if (served.log_fd < 0) return;
+  static std::string last;
+  static long repeats = 0;
+  char line[128];
+  const int n = std::snprintf(line, sizeof line, format, values...);
+  if (n <= 0) return;
+  const std::string text(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
+  if (text == last) {
+    ++repeats;
+    return;
+  }
+  if (repeats > 0) {
+    const std::string again = "again " + std::to_string(repeats) + "\n";
+    (void)!write(served.log_fd, again.data(), again.size());
+  }
+  repeats = 0;
+  last = text;
+  (void)!write(served.log_fd, text.data(), text.size());
+}
+
+std::uint64_t backing_size() {
+  struct stat st{};
+  return fstat(served.backing_fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+struct stat attributes(fuse_ino_t ino) {
+  struct stat st{};
+  st.st_ino = ino;
+  st.st_uid = getuid();
+  st.st_gid = getgid();
+  if (ino == FUSE_ROOT_ID) {
+    st.st_mode = S_IFDIR | 0755;
+    st.st_nlink = 2;
+  } else {
+    st.st_mode = S_IFREG | 0444;
+    st.st_nlink = 1;
+    st.st_size = static_cast<off_t>(served.plan.size.value_or(backing_size()));
+    st.st_blocks = (st.st_size + 511) / 512;
+  }
+  return st;
+}
+
+void on_init(void*, fuse_conn_info* conn) {
+  if (served.plan.max_readahead) conn->max_readahead = *served.plan.max_readahead;
+  // Otherwise every read() would first ask the file's size, and a size
+  // query's fault would show in reads as well as in the reader's own
+  // queries.
+  conn->want &= ~FUSE_CAP_AUTO_INVAL_DATA;
+}
+
+void on_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  if (parent != FUSE_ROOT_ID || std::strcmp(name, kFileName) != 0) {
+    fuse_reply_err(req, ENOENT);
+    return;
+  }
+  fuse_entry_param entry{};
+  entry.ino = kFile;
+  entry.generation = 1;
+  entry.attr = attributes(kFile);
+  fuse_reply_entry(req, &entry);
+}
+
+void on_getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
+  if (ino == kFile) {
+    const long k = ++served.size_queries;
+    if (served.plan.good_size_queries && k > *served.plan.good_size_queries) {
+      log_line("getattr eio\n");
+      fuse_reply_err(req, EIO);
+      return;
+    }
+    log_line("getattr ok %llu\n", static_cast<unsigned long long>(attributes(kFile).st_size));
+  }
+  const struct stat st = attributes(ino);
+  fuse_reply_attr(req, &st, 0.0);
+}
+
+void on_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+  if (ino != kFile) {
+    fuse_reply_err(req, EISDIR);
+    return;
+  }
+  if ((fi->flags & O_ACCMODE) != O_RDONLY) {
+    fuse_reply_err(req, EROFS);
+    return;
+  }
+  fi->direct_io = served.plan.direct_io ? 1 : 0;
+  fi->keep_cache = 0;
+  log_line("open\n");
+  fuse_reply_open(req, fi);
+}
+
+void on_read(fuse_req_t req, fuse_ino_t, std::size_t size, off_t offset, fuse_file_info*) {
+  if (served.plan.read_delay.count() > 0) std::this_thread::sleep_for(served.plan.read_delay);
+  const auto begin = static_cast<std::uint64_t>(offset);
+  const std::uint64_t end = begin + size;
+  std::vector<std::size_t> touched;
+  for (std::size_t i = 0; i < served.plan.bad.size(); ++i) {
+    const BadRange& bad = served.plan.bad[i];
+    if (begin >= bad.end || end <= bad.begin) continue;
+    if (served.good_reads[i] >= bad.good_reads) {
+      log_line("read %llu %zu eio\n", static_cast<unsigned long long>(begin), size);
+      fuse_reply_err(req, EIO);
+      return;
+    }
+    touched.push_back(i);
+  }
+  std::vector<char> bytes(size);
+  const ssize_t n = pread(served.backing_fd, bytes.data(), size, offset);
+  if (n < 0) {
+    const int error = errno;
+    log_line("read %llu %zu error %d\n", static_cast<unsigned long long>(begin), size, error);
+    fuse_reply_err(req, error);
+    return;
+  }
+  log_line("read %llu %zu ok %zd\n", static_cast<unsigned long long>(begin), size, n);
+  fuse_reply_buf(req, bytes.data(), static_cast<std::size_t>(n));
+  for (std::size_t i : touched) {
+    ++served.good_reads[i];
+    served.dropper.drop(served.plan.bad[i].begin, served.plan.bad[i].end);
+  }
+}
+
+void on_readdir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info*) {
+  if (ino != FUSE_ROOT_ID) {
+    fuse_reply_err(req, ENOTDIR);
+    return;
+  }
+  const std::pair<const char*, struct stat> entries[] = {
+      {".", attributes(FUSE_ROOT_ID)}, {"..", attributes(FUSE_ROOT_ID)}, {kFileName, attributes(kFile)}};
+  std::vector<char> buffer(size);
+  std::size_t used = 0;
+  for (off_t i = offset; i < static_cast<off_t>(std::size(entries)); ++i) {
+    const auto& [name, st] = entries[i];
+    const std::size_t need =
+        fuse_add_direntry(req, buffer.data() + used, size - used, name, &st, i + 1);
+    if (need > size - used) break;
+    used += need;
+  }
+  fuse_reply_buf(req, buffer.data(), used);
+}
+
+int serve(const Plan& plan) {
+  served.plan = plan;
+  served.good_reads.assign(plan.bad.size(), 0);
+  served.backing_fd = open(plan.backing.c_str(), O_RDONLY | O_CLOEXEC);
+  if (served.backing_fd < 0) {
+    std::fprintf(stderr, "faultfs: cannot open %s: %s\n", plan.backing.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  if (!plan.log.empty()) {
+    served.log_fd = open(plan.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (served.log_fd < 0) {
+      std::fprintf(stderr, "faultfs: cannot open %s: %s\n", plan.log.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
+
+  fuse_lowlevel_ops ops{};
+  ops.init = on_init;
+  ops.lookup = on_lookup;
+  ops.getattr = on_getattr;
+  ops.open = on_open;
+  ops.read = on_read;
+  ops.readdir = on_readdir;
+
+  // auto_unmount: fusermount3 watches the daemon and unmounts when it is
+  // gone, however it went.
+  char program[] = "faultfs";
+  char dash_o[] = "-o";
+  char options[] = "auto_unmount,fsname=faultfs,subtype=faultfs";
+  char* argv[] = {program, dash_o, options, nullptr};
+  fuse_args args = FUSE_ARGS_INIT(3, argv);
+  fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, nullptr);
+  if (session == nullptr) return 1;
+  int status = 1;
+  if (fuse_set_signal_handlers(session) == 0) {
+    if (fuse_session_mount(session, plan.mountpoint.c_str()) == 0) {
+      served.dropper.start(session);
+      // The test waits for this line before it uses the mount.
+      std::printf("mounted\n");
+      std::fflush(stdout);
+      status = fuse_session_loop(session) == 0 ? 0 : 1;
+      fuse_session_unmount(session);
+    }
+    fuse_remove_signal_handlers(session);
+  }
+  fuse_session_destroy(session);
+  return status;
+}
+
+}  // namespace
+}  // namespace faultfs
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto plan = faultfs::parse_plan(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!plan) {
+    std::fprintf(stderr, "faultfs: %s\n%s", error.c_str(), faultfs::kUsage);
+    return 2;
+  }
+  // SIGALRM's default action ends the process; the kernel then aborts the
+  // connection, every reader waiting on it gets an error, and fusermount3
+  // takes the mount down.
+  if (plan->lifetime.count() > 0) alarm(static_cast<unsigned>(plan->lifetime.count()));
+  // The dropping thread may still wait on the kernel: end without running
+  // the destructors it uses.
+  std::_Exit(faultfs::serve(*plan));
+}
