@@ -36,7 +36,8 @@ std::vector<std::string> daemon_command(const FaultFsSetup& setup, const Scratch
   if (setup.good_size_queries) {
     argv.push_back("--good-size-queries=" + std::to_string(*setup.good_size_queries));
   }
-  if (setup.max_readahead) argv.push_back("--max-readahead=" + std::to_string(*setup.max_readahead));
+  if (setup.max_readahead)
+    argv.push_back("--max-readahead=" + std::to_string(*setup.max_readahead));
   const long long lifetime_s = (scaled(setup.lifetime).count() + 999) / 1000;
   argv.push_back("--lifetime=" + std::to_string(std::max(1LL, lifetime_s)));
   argv.push_back("--log=" + dir.file("log"));

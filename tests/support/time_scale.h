@@ -17,7 +17,8 @@ inline std::chrono::milliseconds scaled(std::chrono::milliseconds limit) {
     const double value = std::strtod(text, &end);
     return end != text && *end == '\0' && value > 0 ? value : 1.0;
   }();
-  return std::chrono::milliseconds(static_cast<long long>(static_cast<double>(limit.count()) * scale));
+  return std::chrono::milliseconds(
+      static_cast<long long>(static_cast<double>(limit.count()) * scale));
 }
 
 }  // namespace prefscan::testing

@@ -2,6 +2,8 @@
 // reader as the end-to-end tests on it take for granted, the requests it
 // logs are the ones it served, and its mount comes down whichever way a
 // test ends.
+#include "fault_fs.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,9 +15,10 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
-#include "fault_fs.h"
+#include "same_bytes.h"
 #include "time_scale.h"
 
 namespace prefscan::testing {
@@ -91,7 +94,7 @@ TEST_F(FaultFs, FailsOnlyTheReadsThatTouchABadRange) {
       EXPECT_EQ(r.error, EIO);
     } else {
       EXPECT_EQ(r.error, 0);
-      EXPECT_EQ(r.bytes, setup.data.substr(page * kPage, kPage));
+      EXPECT_TRUE(same_bytes(r.bytes, setup.data.substr(page * kPage, kPage)));
     }
   }
   int failed = 0;
@@ -104,8 +107,9 @@ TEST_F(FaultFs, FailsOnlyTheReadsThatTouchABadRange) {
   EXPECT_GE(failed, 2);
 }
 
-// The page cache would answer the second read without asking; the range's
-// pages are dropped from it after a good read, so the second read fails.
+// The page cache would answer a second read of the range without asking:
+// its pages leave the cache at the request after the good read, so a read
+// of them after that asks again, and fails.
 TEST_F(FaultFs, RangeThatReadsWellOnceFailsWhenReadAgain) {
   FaultFsSetup setup;
   setup.data = pages_of(4);
@@ -117,16 +121,21 @@ TEST_F(FaultFs, RangeThatReadsWellOnceFailsWhenReadAgain) {
   ASSERT_GE(file.fd(), 0);
   const OpenFile::Read first = file.read_at(kPage, kPage);
   EXPECT_EQ(first.error, 0);
-  EXPECT_EQ(first.bytes, setup.data.substr(kPage, kPage));
-  // The drop runs beside the daemon's loop: give it a moment.
-  OpenFile::Read again;
-  const auto end = steady_clock::now() + scaled(milliseconds(5'000));
-  do {
-    again = file.read_at(kPage, kPage);
-  } while (again.error == 0 && steady_clock::now() < end);
-  EXPECT_EQ(again.error, EIO);
-  // Its neighbours still read well.
-  EXPECT_EQ(file.read_at(2 * kPage, kPage).bytes, setup.data.substr(2 * kPage, kPage));
+  EXPECT_TRUE(same_bytes(first.bytes, setup.data.substr(kPage, kPage)));
+  // Until another request comes, the cache still holds the page.
+  const OpenFile::Read cached = file.read_at(kPage, kPage);
+  EXPECT_EQ(cached.error, 0);
+  EXPECT_TRUE(same_bytes(cached.bytes, setup.data.substr(kPage, kPage)));
+  EXPECT_TRUE(
+      same_bytes(file.read_at(2 * kPage, kPage).bytes, setup.data.substr(2 * kPage, kPage)));
+  EXPECT_EQ(file.read_at(kPage, kPage).error, EIO);
+  std::vector<bool> page_one_failed;
+  for (const FsRequest& r : mount.requests()) {
+    if (r.reads(kPage, 2 * kPage)) page_one_failed.push_back(r.failed);
+  }
+  ASSERT_FALSE(page_one_failed.empty());
+  EXPECT_FALSE(page_one_failed.front()) << "the first read of the range failed";
+  EXPECT_TRUE(page_one_failed.back());
 }
 
 TEST_F(FaultFs, ClaimsTheSizeItIsGivenWhileReadsEndWithTheData) {
@@ -161,7 +170,7 @@ TEST_F(FaultFs, SizeQueriesFailOnceTheFirstOnesAreAnswered) {
   EXPECT_EQ(file.size(), -EIO);
   EXPECT_EQ(file.size(), -EIO);
   // The data itself still reads.
-  EXPECT_EQ(file.read_at(0, kPage).bytes, setup.data.substr(0, kPage));
+  EXPECT_TRUE(same_bytes(file.read_at(0, kPage).bytes, setup.data.substr(0, kPage)));
 }
 
 TEST_F(FaultFs, EveryReadIsAnsweredAfterTheDelay) {
@@ -174,8 +183,8 @@ TEST_F(FaultFs, EveryReadIsAnsweredAfterTheDelay) {
   const OpenFile file(mount.file());
   ASSERT_GE(file.fd(), 0);
   const auto start = steady_clock::now();
-  EXPECT_EQ(file.read_at(0, kPage).bytes, setup.data.substr(0, kPage));
-  EXPECT_EQ(file.read_at(kPage, kPage).bytes, setup.data.substr(kPage, kPage));
+  EXPECT_TRUE(same_bytes(file.read_at(0, kPage).bytes, setup.data.substr(0, kPage)));
+  EXPECT_TRUE(same_bytes(file.read_at(kPage, kPage).bytes, setup.data.substr(kPage, kPage)));
   EXPECT_GE(steady_clock::now() - start, milliseconds(600));
 }
 

@@ -14,8 +14,9 @@
 //   mapping of a direct-I/O file is refused, which would send the reader to
 //   read() and hide the mapped path.
 // - A range that reads well a number of times and then fails has its pages
-//   dropped from the page cache after each good read, so a reader that
-//   needs them again asks the device again instead of finding them cached.
+//   dropped from the page cache after each good read (at the next request),
+//   so a reader that needs them again asks the device again instead of
+//   finding them cached, as after an eviction.
 // - The daemon serves one request at a time, so a delay holds every request
 //   behind it, as one busy device does.
 #define FUSE_USE_VERSION 34
@@ -27,12 +28,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,41 +44,14 @@ constexpr fuse_ino_t kFile = 2;
 constexpr const char* kFileName = "data";
 constexpr std::uint64_t kPage = 4096;
 
-// Pages dropped from the kernel's cache by a thread of their own: the drop
-// waits for pages still being read, and the reads are answered by the loop.
-class Dropper {
- public:
-  void start(fuse_session* session) {
-    session_ = session;
-    std::thread([this] { run(); }).detach();
-  }
-  void drop(std::uint64_t begin, std::uint64_t end) {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    pending_.emplace_back(begin / kPage * kPage, (end + kPage - 1) / kPage * kPage);
-    ready_.notify_one();
-  }
-
- private:
-  // Never ends: the process ends with the loop.
-  [[noreturn]] void run() {
-    while (true) {
-      std::pair<std::uint64_t, std::uint64_t> range;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [this] { return !pending_.empty(); });
-        range = pending_.front();
-        pending_.pop_front();
-      }
-      (void)fuse_lowlevel_notify_inval_inode(session_, kFile, static_cast<off_t>(range.first),
-                                             static_cast<off_t>(range.second - range.first));
-    }
-  }
-
-  fuse_session* session_ = nullptr;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::pair<std::uint64_t, std::uint64_t>> pending_;
+struct Pages {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
 };
+
+Pages pages_of(std::uint64_t begin, std::uint64_t end) {
+  return {begin / kPage * kPage, (end + kPage - 1) / kPage * kPage};
+}
 
 struct Served {
   Plan plan;
@@ -89,10 +59,28 @@ struct Served {
   int log_fd = -1;
   std::vector<int> good_reads;  // per bad range, the good READs that touched it
   long size_queries = 0;
-  Dropper dropper;
+  fuse_session* session = nullptr;
+  // Pages of decaying ranges that a good read brought into the cache.
+  std::vector<Pages> to_drop;
 };
 
 Served served;
+
+// The pages of a decaying range leave the kernel's cache after the read that
+// brought them in, at the next request: the reader has had the bytes it
+// asked for, and until then it can only have been busy with them (or idle),
+// never waiting here, so where it stands when they go depends on what it
+// asked, not on timing. A reader that needs them again asks here again, as
+// after an eviction. Pages that the request itself reads are not in the
+// cache, and their reader holds them while it waits: they are left alone.
+void drop_from_cache(std::uint64_t reading_begin = 0, std::uint64_t reading_end = 0) {
+  for (const Pages& p : served.to_drop) {
+    if (p.begin < reading_end && reading_begin < p.end) continue;
+    (void)fuse_lowlevel_notify_inval_inode(served.session, kFile, static_cast<off_t>(p.begin),
+                                           static_cast<off_t>(p.end - p.begin));
+  }
+  served.to_drop.clear();
+}
 
 // A request that repeats the one before it (a reader that asks for a failing
 // page again and again, as the kernel's population of a mapping can) is
@@ -149,6 +137,7 @@ void on_init(void*, fuse_conn_info* conn) {
 }
 
 void on_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+  drop_from_cache();
   if (parent != FUSE_ROOT_ID || std::strcmp(name, kFileName) != 0) {
     fuse_reply_err(req, ENOENT);
     return;
@@ -161,6 +150,7 @@ void on_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
 }
 
 void on_getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
+  drop_from_cache();
   if (ino == kFile) {
     const long k = ++served.size_queries;
     if (served.plan.good_size_queries && k > *served.plan.good_size_queries) {
@@ -175,6 +165,7 @@ void on_getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
 }
 
 void on_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+  drop_from_cache();
   if (ino != kFile) {
     fuse_reply_err(req, EISDIR);
     return;
@@ -193,6 +184,7 @@ void on_read(fuse_req_t req, fuse_ino_t, std::size_t size, off_t offset, fuse_fi
   if (served.plan.read_delay.count() > 0) std::this_thread::sleep_for(served.plan.read_delay);
   const auto begin = static_cast<std::uint64_t>(offset);
   const std::uint64_t end = begin + size;
+  drop_from_cache(begin, end);
   std::vector<std::size_t> touched;
   for (std::size_t i = 0; i < served.plan.bad.size(); ++i) {
     const BadRange& bad = served.plan.bad[i];
@@ -216,17 +208,19 @@ void on_read(fuse_req_t req, fuse_ino_t, std::size_t size, off_t offset, fuse_fi
   fuse_reply_buf(req, bytes.data(), static_cast<std::size_t>(n));
   for (std::size_t i : touched) {
     ++served.good_reads[i];
-    served.dropper.drop(served.plan.bad[i].begin, served.plan.bad[i].end);
+    served.to_drop.push_back(pages_of(served.plan.bad[i].begin, served.plan.bad[i].end));
   }
 }
 
 void on_readdir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info*) {
+  drop_from_cache();
   if (ino != FUSE_ROOT_ID) {
     fuse_reply_err(req, ENOTDIR);
     return;
   }
-  const std::pair<const char*, struct stat> entries[] = {
-      {".", attributes(FUSE_ROOT_ID)}, {"..", attributes(FUSE_ROOT_ID)}, {kFileName, attributes(kFile)}};
+  const std::pair<const char*, struct stat> entries[] = {{".", attributes(FUSE_ROOT_ID)},
+                                                         {"..", attributes(FUSE_ROOT_ID)},
+                                                         {kFileName, attributes(kFile)}};
   std::vector<char> buffer(size);
   std::size_t used = 0;
   for (off_t i = offset; i < static_cast<off_t>(std::size(entries)); ++i) {
@@ -251,8 +245,7 @@ int serve(const Plan& plan) {
   if (!plan.log.empty()) {
     served.log_fd = open(plan.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (served.log_fd < 0) {
-      std::fprintf(stderr, "faultfs: cannot open %s: %s\n", plan.log.c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "faultfs: cannot open %s: %s\n", plan.log.c_str(), std::strerror(errno));
       return 1;
     }
   }
@@ -274,10 +267,10 @@ int serve(const Plan& plan) {
   fuse_args args = FUSE_ARGS_INIT(3, argv);
   fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, nullptr);
   if (session == nullptr) return 1;
+  served.session = session;
   int status = 1;
   if (fuse_set_signal_handlers(session) == 0) {
     if (fuse_session_mount(session, plan.mountpoint.c_str()) == 0) {
-      served.dropper.start(session);
       // The test waits for this line before it uses the mount.
       std::printf("mounted\n");
       std::fflush(stdout);
@@ -304,7 +297,5 @@ int main(int argc, char** argv) {
   // connection, every reader waiting on it gets an error, and fusermount3
   // takes the mount down.
   if (plan->lifetime.count() > 0) alarm(static_cast<unsigned>(plan->lifetime.count()));
-  // The dropping thread may still wait on the kernel: end without running
-  // the destructors it uses.
-  std::_Exit(faultfs::serve(*plan));
+  return faultfs::serve(*plan);
 }

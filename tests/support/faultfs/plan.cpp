@@ -36,7 +36,8 @@ bool parse_range(std::string_view text, BadRange& range) {
   if (!parse_number(text.substr(first + 1, second - first - 1), length) || length == 0) {
     return false;
   }
-  if (second != std::string_view::npos && !parse_number(text.substr(second + 1), range.good_reads)) {
+  if (second != std::string_view::npos &&
+      !parse_number(text.substr(second + 1), range.good_reads)) {
     return false;
   }
   if (range.good_reads < 0) return false;
