@@ -114,11 +114,10 @@ FaultFsMount::FaultFsMount(const FaultFsSetup& setup) {
   // Past the lifetime the daemon ends itself; this is only the runner's
   // last word.
   child.deadline = scaled(setup.lifetime) + scaled(milliseconds(30'000));
-  // A daemon whose test process is killed dies too, and fusermount3 then
-  // takes its mount down.
+  // A daemon whose test process is killed is told to end, and unmounts.
   const pid_t test_process = getpid();
   child.in_child = [test_process] {
-    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == test_process;
+    return prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() == test_process;
   };
   daemon_.emplace(Child::exec(daemon_command(setup, dir_, mountpoint_), child));
   const bool said_mounted = wait_for(scaled(milliseconds(15'000)), [this] {

@@ -3,9 +3,10 @@
 // network mount does, below the page cache where no seam of the program
 // reaches. The mount lives in a scratch directory and comes down on every
 // way out of the test: at the end of its scope (a failed assertion
-// included), when the test process is killed (the daemon dies with its
-// parent and fusermount3 unmounts what it leaves), and when the daemon's
-// lifetime runs out (a hang cannot keep it).
+// included), when the test process is killed (the daemon is told to end
+// with its parent), and when the daemon's lifetime runs out (a hang cannot
+// keep it). The daemon unmounts on its way out; should it be killed
+// instead, fusermount3 takes the mount down after it.
 #pragma once
 
 #include <gtest/gtest.h>

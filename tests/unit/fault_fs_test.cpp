@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +215,11 @@ TEST_F(FaultFs, MountComesDownWhenTheTestProcessIsKilled) {
     std::this_thread::sleep_for(milliseconds(10));
   }
   EXPECT_FALSE(is_mount_point(mountpoint)) << "left behind: " << mountpoint;
+  // The copy's scratch directory, which it had no chance to remove.
+  if (!is_mount_point(mountpoint)) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(mountpoint).parent_path(), ignored);
+  }
 }
 
 // A reader waiting on a request that would take a minute is let go when the

@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <fuse_lowlevel.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,10 +181,27 @@ void on_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   fuse_reply_open(req, fi);
 }
 
+// Waits out the read delay; false when the daemon is to end meanwhile.
+bool wait_read_delay() {
+  using std::chrono::milliseconds;
+  const auto end = std::chrono::steady_clock::now() + served.plan.read_delay;
+  while (std::chrono::steady_clock::now() < end) {
+    if (fuse_session_exited(served.session)) return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        milliseconds(20), end - std::chrono::steady_clock::now()));
+  }
+  return true;
+}
+
 void on_read(fuse_req_t req, fuse_ino_t, std::size_t size, off_t offset, fuse_file_info*) {
-  if (served.plan.read_delay.count() > 0) std::this_thread::sleep_for(served.plan.read_delay);
   const auto begin = static_cast<std::uint64_t>(offset);
   const std::uint64_t end = begin + size;
+  // A device that goes away fails the request it was slow to answer.
+  if (!wait_read_delay()) {
+    log_line("read %llu %zu eio\n", static_cast<unsigned long long>(begin), size);
+    fuse_reply_err(req, EIO);
+    return;
+  }
   drop_from_cache(begin, end);
   std::vector<std::size_t> touched;
   for (std::size_t i = 0; i < served.plan.bad.size(); ++i) {
@@ -233,6 +251,27 @@ void on_readdir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, 
   fuse_reply_buf(req, buffer.data(), used);
 }
 
+// The lifetime's end: the loop is asked to end, which unmounts; should that
+// not come about within a few seconds, the process ends at once and leaves
+// the unmounting to fusermount3.
+extern "C" void on_lifetime_over(int) {
+  static volatile sig_atomic_t asked = 0;
+  if (asked != 0 || served.session == nullptr) _exit(3);
+  asked = 1;
+  fuse_session_exit(served.session);
+  alarm(5);
+}
+
+void limit_lifetime(std::chrono::seconds lifetime) {
+  if (lifetime.count() <= 0) return;
+  struct sigaction act{};
+  act.sa_handler = on_lifetime_over;
+  sigemptyset(&act.sa_mask);
+  // No SA_RESTART: the loop's wait for the next request ends.
+  sigaction(SIGALRM, &act, nullptr);
+  alarm(static_cast<unsigned>(lifetime.count()));
+}
+
 int serve(const Plan& plan) {
   served.plan = plan;
   served.good_reads.assign(plan.bad.size(), 0);
@@ -258,8 +297,9 @@ int serve(const Plan& plan) {
   ops.read = on_read;
   ops.readdir = on_readdir;
 
-  // auto_unmount: fusermount3 watches the daemon and unmounts when it is
-  // gone, however it went.
+  // A daemon that ends as asked (SIGTERM, SIGINT or SIGHUP, the death of
+  // the process that started it, its lifetime) unmounts on its way out;
+  // auto_unmount has fusermount3 take down the mount of one that was killed.
   char program[] = "faultfs";
   char dash_o[] = "-o";
   char options[] = "auto_unmount,fsname=faultfs,subtype=faultfs";
@@ -293,9 +333,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "faultfs: %s\n%s", error.c_str(), faultfs::kUsage);
     return 2;
   }
-  // SIGALRM's default action ends the process; the kernel then aborts the
-  // connection, every reader waiting on it gets an error, and fusermount3
-  // takes the mount down.
-  if (plan->lifetime.count() > 0) alarm(static_cast<unsigned>(plan->lifetime.count()));
+  faultfs::limit_lifetime(plan->lifetime);
   return faultfs::serve(*plan);
 }
