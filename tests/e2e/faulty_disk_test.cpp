@@ -5,7 +5,6 @@
 // block whose bytes could not be had, the blocks before it shown and listed,
 // never a hang; a signal must be acted on within one device request and the
 // stated grace.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,7 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "expected_output.h"
 #include "fault_fs.h"
@@ -46,11 +45,11 @@ struct Outcome {
 
 // The binary in a fresh working directory on `input`, which the directory
 // links to as in.dat, so that every run names its input alike.
-Outcome run_on(const std::string& input, milliseconds limit = kRunLimit) {
+Outcome run_on(const std::string& input) {
   ScratchDir dir;
   EXPECT_EQ(symlink(input.c_str(), dir.file("in.dat").c_str()), 0);
   ChildSetup setup;
-  setup.deadline = scaled(limit);
+  setup.deadline = scaled(kRunLimit);
   Outcome o;
   o.run = start_prefscan(dir, {"in.dat"}, setup).wait();
   o.listing = dir.read("preflist.g");
@@ -239,12 +238,11 @@ TEST_F(FaultyDisk, SizeAheadOfTheDataEndsTheRunAsAPipeDoes) {
 // ---------------------------------------------------------------------------
 // Size queries that fail once the run is under way, while every byte can
 // still be read. The kernel asks the size itself when a read() reaches past
-// the size it knows, and fails that read when the query fails, so a run
-// that turns to reading there meets a failed read (today: the third window,
-// whose own size query failed, is read instead, and the first read() past
-// the known size fails, F6500 at block 513). Either outcome is sound: the
-// good run, or F6500 after exactly the blocks shown, shown and listed
-// alike. Never a hang, and never a success with blocks missing.
+// the size it knows, and fails that read when the query fails: a run that
+// asks the size before a window, and reads when it cannot have it, meets
+// such a failed read. Either outcome is sound: the good run, or F6500 after
+// exactly the blocks shown, shown and listed alike. Never a hang, and never
+// a success with blocks missing.
 
 TEST_F(FaultyDisk, SizeQueriesThatFailMidRunEndTheRunSoundly) {
   constexpr int kBlocks = 600;

@@ -91,6 +91,10 @@ bool is_mount_point(const std::string& path) {
   return false;
 }
 
+bool unmounted_within(const std::string& path, milliseconds limit) {
+  return wait_for(scaled(limit), [&] { return !is_mount_point(path); });
+}
+
 FaultFsMount::FaultFsMount(const FaultFsSetup& setup) {
   if (*faultfs_binary() == '\0') {
     error_ = "the fault file system was not built: pkg-config found no fuse3 (libfuse3-dev)";
@@ -141,10 +145,7 @@ FaultFsMount::~FaultFsMount() {
   daemon_->send(SIGTERM);
   (void)daemon_->wait_within(scaled(milliseconds(10'000)));
   // A daemon that was killed leaves the unmounting to fusermount3.
-  if (mountpoint_.empty() ||
-      wait_for(scaled(milliseconds(10'000)), [this] { return !is_mount_point(mountpoint_); })) {
-    return;
-  }
+  if (mountpoint_.empty() || unmounted_within(mountpoint_, milliseconds(10'000))) return;
   ADD_FAILURE() << "the fault file system at " << mountpoint_ << " outlived its daemon";
   if (geteuid() == 0) {
     (void)umount2(mountpoint_.c_str(), MNT_DETACH);

@@ -84,6 +84,8 @@ class FaultFsMount {
 // Whether `path` is a mount point now (by the kernel's table, without
 // touching the file system there).
 bool is_mount_point(const std::string& path);
+// Whether `path` stops being one within `limit` (scaled).
+bool unmounted_within(const std::string& path, std::chrono::milliseconds limit);
 
 // Empty when a fault file system can be mounted here; otherwise why not.
 const std::string& fault_fs_unavailable();

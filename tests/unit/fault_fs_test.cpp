@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -210,16 +209,10 @@ TEST_F(FaultFs, MountComesDownWhenTheTestProcessIsKilled) {
   ASSERT_TRUE(is_mount_point(mountpoint));
   test_process.send(SIGKILL);
   EXPECT_TRUE(test_process.wait().ended_by_signal(SIGKILL));
-  const auto end = steady_clock::now() + scaled(milliseconds(10'000));
-  while (is_mount_point(mountpoint) && steady_clock::now() < end) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_FALSE(is_mount_point(mountpoint)) << "left behind: " << mountpoint;
+  ASSERT_TRUE(unmounted_within(mountpoint, milliseconds(10'000))) << "left behind: " << mountpoint;
   // The copy's scratch directory, which it had no chance to remove.
-  if (!is_mount_point(mountpoint)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(mountpoint).parent_path(), ignored);
-  }
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(mountpoint).parent_path(), ignored);
 }
 
 // A reader waiting on a request that would take a minute is let go when the
@@ -243,11 +236,7 @@ TEST_F(FaultFs, MountComesDownWhenItsLifetimeEnds) {
   const ChildResult r = reader.wait();
   EXPECT_FALSE(r.timed_out);
   EXPECT_NE(r.exit_status, 0) << "the reader got data from a daemon that was gone";
-  const auto end = steady_clock::now() + scaled(milliseconds(10'000));
-  while (is_mount_point(mount.mountpoint()) && steady_clock::now() < end) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  EXPECT_FALSE(is_mount_point(mount.mountpoint()));
+  EXPECT_TRUE(unmounted_within(mount.mountpoint(), milliseconds(10'000)));
 }
 
 }  // namespace
