@@ -272,21 +272,22 @@ void limit_lifetime(std::chrono::seconds lifetime) {
   alarm(static_cast<unsigned>(lifetime.count()));
 }
 
+// A descriptor of `path`, or -1 after saying why not.
+int open_or_say(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0)
+    std::fprintf(stderr, "faultfs: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+  return fd;
+}
+
 int serve(const Plan& plan) {
   served.plan = plan;
   served.good_reads.assign(plan.bad.size(), 0);
-  served.backing_fd = open(plan.backing.c_str(), O_RDONLY | O_CLOEXEC);
-  if (served.backing_fd < 0) {
-    std::fprintf(stderr, "faultfs: cannot open %s: %s\n", plan.backing.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
+  served.backing_fd = open_or_say(plan.backing, O_RDONLY);
+  if (served.backing_fd < 0) return 1;
   if (!plan.log.empty()) {
-    served.log_fd = open(plan.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (served.log_fd < 0) {
-      std::fprintf(stderr, "faultfs: cannot open %s: %s\n", plan.log.c_str(), std::strerror(errno));
-      return 1;
-    }
+    served.log_fd = open_or_say(plan.log, O_WRONLY | O_CREAT | O_APPEND);
+    if (served.log_fd < 0) return 1;
   }
 
   fuse_lowlevel_ops ops{};
