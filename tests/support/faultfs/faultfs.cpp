@@ -307,6 +307,8 @@ int serve(const Plan& plan) {
   char* argv[] = {program, dash_o, options, nullptr};
   fuse_args args = FUSE_ARGS_INIT(3, argv);
   fuse_session* session = fuse_session_new(&args, &ops, sizeof ops, nullptr);
+  // The session may have added to the arguments.
+  fuse_opt_free_args(&args);
   if (session == nullptr) return 1;
   served.session = session;
   int status = 1;
