@@ -143,7 +143,10 @@ FaultFsMount::~FaultFsMount() {
   // The daemon unmounts when asked to end; a request it is delaying is
   // answered first.
   daemon_->send(SIGTERM);
-  (void)daemon_->wait_within(scaled(milliseconds(10'000)));
+  const ChildResult r = daemon_->wait_within(scaled(milliseconds(10'000)));
+  // A daemon that crashed, or that the sanitizers stopped, did not serve
+  // what the test was told it would.
+  EXPECT_EQ(r.exit_status, 0) << "faultfs at " << mountpoint_ << ": " << r.err;
   // A daemon that was killed leaves the unmounting to fusermount3.
   if (mountpoint_.empty() || unmounted_within(mountpoint_, milliseconds(10'000))) return;
   ADD_FAILURE() << "the fault file system at " << mountpoint_ << " outlived its daemon";

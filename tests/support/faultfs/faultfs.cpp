@@ -251,23 +251,33 @@ void on_readdir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, 
   fuse_reply_buf(req, buffer.data(), used);
 }
 
-// The lifetime's end: the loop is asked to end, which unmounts; should that
-// not come about within a few seconds, the process ends at once and leaves
-// the unmounting to fusermount3.
-extern "C" void on_lifetime_over(int) {
-  static volatile sig_atomic_t asked = 0;
-  if (asked != 0 || served.session == nullptr) _exit(3);
-  asked = 1;
+// SIGTERM, SIGINT and SIGHUP end the loop, which then unmounts; so does the
+// end of the lifetime. Should the daemon still be there a few seconds after
+// its lifetime, it ends at once and leaves the unmounting to fusermount3.
+volatile sig_atomic_t asked_to_end = 0;
+
+extern "C" void on_end_asked(int) {
+  if (served.session == nullptr) _exit(1);
+  asked_to_end = 1;
   fuse_session_exit(served.session);
-  alarm(5);
 }
 
-void limit_lifetime(std::chrono::seconds lifetime) {
-  if (lifetime.count() <= 0) return;
+extern "C" void on_lifetime_over(int number) {
+  if (asked_to_end != 0) _exit(3);
+  alarm(5);
+  on_end_asked(number);
+}
+
+void handle_signals(std::chrono::seconds lifetime) {
   struct sigaction act{};
-  act.sa_handler = on_lifetime_over;
   sigemptyset(&act.sa_mask);
   // No SA_RESTART: the loop's wait for the next request ends.
+  act.sa_handler = on_end_asked;
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &act, nullptr);
+  act.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &act, nullptr);
+  if (lifetime.count() <= 0) return;
+  act.sa_handler = on_lifetime_over;
   sigaction(SIGALRM, &act, nullptr);
   alarm(static_cast<unsigned>(lifetime.count()));
 }
@@ -311,16 +321,15 @@ int serve(const Plan& plan) {
   fuse_opt_free_args(&args);
   if (session == nullptr) return 1;
   served.session = session;
+  handle_signals(plan.lifetime);
   int status = 1;
-  if (fuse_set_signal_handlers(session) == 0) {
-    if (fuse_session_mount(session, plan.mountpoint.c_str()) == 0) {
-      // The test waits for this line before it uses the mount.
-      std::printf("mounted\n");
-      std::fflush(stdout);
-      status = fuse_session_loop(session) == 0 ? 0 : 1;
-      fuse_session_unmount(session);
-    }
-    fuse_remove_signal_handlers(session);
+  if (fuse_session_mount(session, plan.mountpoint.c_str()) == 0) {
+    // The test waits for this line before it uses the mount.
+    std::printf("mounted\n");
+    std::fflush(stdout);
+    const int loop = fuse_session_loop(session);
+    status = asked_to_end != 0 || loop == 0 ? 0 : 1;
+    fuse_session_unmount(session);
   }
   fuse_session_destroy(session);
   return status;
@@ -336,6 +345,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "faultfs: %s\n%s", error.c_str(), faultfs::kUsage);
     return 2;
   }
-  faultfs::limit_lifetime(plan->lifetime);
   return faultfs::serve(*plan);
 }
