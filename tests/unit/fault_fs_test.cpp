@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -193,6 +193,11 @@ TEST_F(FaultFs, MountComesDownWhenTheTestProcessIsKilled) {
   ScratchDir dir;
   const std::string said = dir.file("mountpoint");
   Child test_process = Child::call([&] {
+    // What the copy leaves, it leaves in `dir`.
+    if (mkdir(dir.file("tmp").c_str(), 0755) != 0 ||
+        setenv("TMPDIR", dir.file("tmp").c_str(), 1) != 0) {
+      return 1;
+    }
     FaultFsSetup setup;
     setup.data = pages_of(1);
     const FaultFsMount mount(setup);
@@ -209,10 +214,7 @@ TEST_F(FaultFs, MountComesDownWhenTheTestProcessIsKilled) {
   ASSERT_TRUE(is_mount_point(mountpoint));
   test_process.send(SIGKILL);
   EXPECT_TRUE(test_process.wait().ended_by_signal(SIGKILL));
-  ASSERT_TRUE(unmounted_within(mountpoint, milliseconds(10'000))) << "left behind: " << mountpoint;
-  // The copy's scratch directory, which it had no chance to remove.
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(mountpoint).parent_path(), ignored);
+  EXPECT_TRUE(unmounted_within(mountpoint, milliseconds(10'000))) << "left behind: " << mountpoint;
 }
 
 // A reader waiting on a request that would take a minute is let go when the
