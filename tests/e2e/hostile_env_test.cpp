@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "block_builder.h"
 #include "expected_output.h"
 #include "report_shape.h"
 #include "run_prefscan.h"
@@ -173,22 +172,13 @@ class IgnoreSigpipe {
   struct sigaction saved_{};
 };
 
-// Block `i` of run `run`: a listed block whose date line tells both.
-std::string numbered_block(int run, int i) {
-  const int day = 1 + i % 365;
-  const int hour = i / 365;
-  const int minute = i % 60;
-  return BlockBuilder::type9({1, run, day / 100, day / 10 % 10, day % 10, hour / 10, hour % 10,
-                              minute / 10, minute % 10, 0, run});
-}
-
 TEST(HostileEnvironment, RunsInOneDirectoryTakeTurnsOnTheListing) {
   constexpr int kRuns = 3;
   constexpr int kBlocks = 2000;
   std::vector<std::string> inputs(kRuns);
   std::vector<std::string> alone(kRuns);
   for (int k = 0; k < kRuns; ++k) {
-    for (int i = 0; i < kBlocks; ++i) inputs[k] += numbered_block(k, i);
+    inputs[k] = numbered_blocks(kBlocks, k);
     ScratchDir solo;
     solo.write("in.dat", inputs[k]);
     ASSERT_EQ(run_prefscan(solo, {"in.dat"}).exit_status, 0);

@@ -28,6 +28,22 @@ inline std::string listing_of_listed_blocks(int count) {
   return listing;
 }
 
+// Block `i` (from 0) of run `run`: a listed block whose date line tells
+// both, so that a listing shows which blocks got through.
+inline std::string numbered_block(int run, int i) {
+  const int day = 1 + i % 365;
+  const int hour = i / 365;
+  const int minute = i % 60;
+  return BlockBuilder::type9({1, run, day / 100, day / 10 % 10, day % 10, hour / 10, hour % 10,
+                              minute / 10, minute % 10, 0, run});
+}
+inline std::string numbered_blocks(int count, int run = 0) {
+  std::string input;
+  input.reserve(static_cast<std::size_t>(count) * 4096);
+  for (int i = 0; i < count; ++i) input += numbered_block(run, i);
+  return input;
+}
+
 // The end of standard output after a progress line or an echo: the owed
 // line end, the stop message, and the line end the end of the run adds.
 inline const std::string kStopAfterOpenLine = "\r\nStop - Program terminated.\r\n\r\n";
