@@ -57,12 +57,26 @@ std::int32_t read_chunked_block() {
     input.chunk_begin = 0;
     input.chunk_end = left;
     while (input.chunk_end < kBlockSize && !input.ended) {
+      // What completes the block in hand, when blocks are read one by one.
+      const std::size_t rest_of_block = kBlockSize - input.chunk_end;
       std::size_t size = kChunkSize - input.chunk_end;
       if (!input.may_wait && size > kFileReadSize) size = kFileReadSize;
+      if (input.one_by_one > 0) size = rest_of_block;
       const ReadResult r = read_some(input.fd, chunk + input.chunk_end, size, input.may_wait);
-      if (r.error != 0) return r.error;
+      if (r.error != 0) {
+        // A read of a file that asked for more than the block in hand and
+        // failed whole (a device that fails a request touching a bad
+        // sector) says nothing of the blocks before that sector: what it
+        // asked for is read again one block at a time, and the failure is
+        // that of the first block a read of its own cannot bring in. A
+        // pipe's failed read cannot be asked again.
+        if (input.may_wait || size <= rest_of_block) return r.error;
+        input.one_by_one = size;
+        continue;
+      }
       if (r.count == 0) input.ended = true;
       input.chunk_end += r.count;
+      input.one_by_one -= r.count < input.one_by_one ? r.count : input.one_by_one;
     }
     if (input.chunk_end < kBlockSize) return -1;
   }
@@ -86,6 +100,7 @@ std::int32_t read_from(off_t offset) {
   input.mapped = false;
   input.chunk_begin = input.chunk_end = 0;
   input.ended = false;
+  input.one_by_one = 0;
   if (const int error = seek_to(input.fd, offset); error != 0) return error;
   return read_chunked_block();
 }
@@ -181,6 +196,7 @@ void connect_input(std::string_view name, std::source_location where) {
   input.may_wait = reads_may_wait(input.fd);
   input.chunk_begin = input.chunk_end = 0;
   input.ended = false;
+  input.one_by_one = 0;
   // A regular file that has bytes is mapped. One whose size says nothing
   // (the files of /proc show 0) is read, as is everything else: a pipe, a
   // terminal, a device, a directory.

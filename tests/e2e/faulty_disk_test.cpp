@@ -116,6 +116,7 @@ TEST_F(FaultyDisk, UnreadablePageEndsTheRunAtItsBlock) {
     const char* what;
     int bad_block;   // counted from 1; its one page fails
     int good_reads;  // reads of the page that succeed first
+    bool direct_io = false;
   } cases[] = {
       {"a page in the first window", 100, 0},
       {"a page in a later window", 300, 0},
@@ -125,6 +126,11 @@ TEST_F(FaultyDisk, UnreadablePageEndsTheRunAtItsBlock) {
       {"the page after the first window's last block", 257, 0},
       {"the page after the first window's last block, failing once read", 257, 1},
       {"a page in a later window, failing once read", 300, 1},
+      {"the file's last block", kBlocks, 0},
+      // A file that cannot be mapped is read, and the device fails a read
+      // of many blocks whole when it touches the bad one.
+      {"a page of a file read, not mapped", 300, 0, true},
+      {"the first page of a file read, not mapped", 1, 0, true},
   };
   const std::string input = numbered_blocks(kBlocks);
   const Outcome whole = good_run(input);
@@ -137,6 +143,7 @@ TEST_F(FaultyDisk, UnreadablePageEndsTheRunAtItsBlock) {
     // A page that fails only after a good read: no read-ahead, so that a
     // read of it is a read that the run asked for.
     if (c.good_reads > 0) setup.max_readahead = 0;
+    setup.direct_io = c.direct_io;
     const FaultFsMount mount(setup);
     ASSERT_TRUE(mount.mounted()) << mount.error();
 

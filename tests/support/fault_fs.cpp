@@ -38,6 +38,7 @@ std::vector<std::string> daemon_command(const FaultFsSetup& setup, const Scratch
   }
   if (setup.max_readahead)
     argv.push_back("--max-readahead=" + std::to_string(*setup.max_readahead));
+  if (setup.direct_io) argv.emplace_back("--direct-io");
   const long long lifetime_s = (scaled(setup.lifetime).count() + 999) / 1000;
   argv.push_back("--lifetime=" + std::to_string(std::max(1LL, lifetime_s)));
   argv.push_back("--log=" + dir.file("log"));

@@ -41,6 +41,9 @@ struct FaultFsSetup {
   // The kernel's read-ahead for the mount, when not its own choice: with 0
   // every READ request is for a page that a reader asked for.
   std::optional<unsigned> max_readahead;
+  // Reads bypass the page cache: the file cannot be mapped shared, and a
+  // READ request that touches a bad byte fails whole.
+  bool direct_io = false;
   // The daemon ends itself this long after its start.
   std::chrono::milliseconds lifetime{120'000};
 };
