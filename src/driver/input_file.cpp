@@ -48,6 +48,33 @@ constexpr std::size_t kPrefetchDistance = std::size_t{16} * kBlockSize;
 // prefetches of the blocks in its span find their pages in.
 constexpr std::uintptr_t kFaultAroundSpan = std::uintptr_t{64} * 1024;
 
+// After a read of a file that asked for `size` bytes from the block in hand
+// on and failed with `error`. A device fails a request whole when it
+// touches a bad sector, and such a failure says nothing of the blocks
+// before that sector: they are read again, each by a read of its own. The
+// blocks before the first that fails again are kept, and its failure comes
+// when the run reaches it (0 is returned); a failure that no read of its
+// own repeats stays the failure of the block in hand, as it was (`error`
+// is returned), and nothing read again is kept.
+int read_one_by_one(std::size_t size, int error) {
+  const std::size_t end = input.chunk_end + size;
+  std::size_t got = input.chunk_end;
+  while (got < end) {
+    const std::size_t block_end = (got / kBlockSize + 1) * kBlockSize;
+    const std::size_t want = (block_end < end ? block_end : end) - got;
+    const ReadResult r = read_some(input.fd, chunk + got, want, false);
+    if (r.error != 0) {
+      if (got < kBlockSize) return r.error;
+      input.chunk_end = got;
+      input.failed = r.error;
+      return 0;
+    }
+    if (r.count < want) break;
+    got += r.count;
+  }
+  return error;
+}
+
 std::int32_t read_chunked_block() {
   if (input.chunk_end - input.chunk_begin < kBlockSize) {
     const std::size_t left = input.chunk_end - input.chunk_begin;
@@ -57,26 +84,18 @@ std::int32_t read_chunked_block() {
     input.chunk_begin = 0;
     input.chunk_end = left;
     while (input.chunk_end < kBlockSize && !input.ended) {
-      // What completes the block in hand, when blocks are read one by one.
-      const std::size_t rest_of_block = kBlockSize - input.chunk_end;
+      if (input.failed != 0) return input.failed;
       std::size_t size = kChunkSize - input.chunk_end;
       if (!input.may_wait && size > kFileReadSize) size = kFileReadSize;
-      if (input.one_by_one > 0) size = rest_of_block;
       const ReadResult r = read_some(input.fd, chunk + input.chunk_end, size, input.may_wait);
       if (r.error != 0) {
-        // A read of a file that asked for more than the block in hand and
-        // failed whole (a device that fails a request touching a bad
-        // sector) says nothing of the blocks before that sector: what it
-        // asked for is read again one block at a time, and the failure is
-        // that of the first block a read of its own cannot bring in. A
-        // pipe's failed read cannot be asked again.
-        if (input.may_wait || size <= rest_of_block) return r.error;
-        input.one_by_one = size;
+        // A pipe's failed read cannot be asked again.
+        if (input.may_wait || r.error == kGivenUp) return r.error;
+        if (const int error = read_one_by_one(size, r.error); error != 0) return error;
         continue;
       }
       if (r.count == 0) input.ended = true;
       input.chunk_end += r.count;
-      input.one_by_one -= r.count < input.one_by_one ? r.count : input.one_by_one;
     }
     if (input.chunk_end < kBlockSize) return -1;
   }
@@ -100,7 +119,7 @@ std::int32_t read_from(off_t offset) {
   input.mapped = false;
   input.chunk_begin = input.chunk_end = 0;
   input.ended = false;
-  input.one_by_one = 0;
+  input.failed = 0;
   if (const int error = seek_to(input.fd, offset); error != 0) return error;
   return read_chunked_block();
 }
@@ -196,7 +215,7 @@ void connect_input(std::string_view name, std::source_location where) {
   input.may_wait = reads_may_wait(input.fd);
   input.chunk_begin = input.chunk_end = 0;
   input.ended = false;
-  input.one_by_one = 0;
+  input.failed = 0;
   // A regular file that has bytes is mapped. One whose size says nothing
   // (the files of /proc show 0) is read, as is everything else: a pipe, a
   // terminal, a device, a directory.

@@ -23,7 +23,7 @@ struct InputState {
   std::size_t chunk_begin = 0;  // first byte of the chunk not yet handed out
   std::size_t chunk_end = 0;    // one past the last byte read
   bool ended = false;           // a read has met the end of the file
-  std::size_t one_by_one = 0;   // bytes of a failed read still read a block at a time
+  int failed = 0;               // the failure of the read after the bytes held
   // A regular file is read in place, a mapped window at a time, until a
   // window cannot be mapped; the reads above take over from there.
   bool mapped = false;

@@ -248,7 +248,9 @@ TEST_F(FaultyDisk, SizeAheadOfTheDataEndsTheRunAsAPipeDoes) {
 // the size it knows, and fails that read when the query fails: a run that
 // asks the size before a window, and reads when it cannot have it, meets
 // such a failed read. Either outcome is sound: the good run, or F6500 after
-// exactly the blocks shown, shown and listed alike. Never a hang, and never
+// exactly the blocks shown, shown and listed alike (all of them, when the
+// read that fails is the one that would have met the end of the file, as
+// a read of one block after another meets it too). Never a hang, and never
 // a success with blocks missing.
 
 TEST_F(FaultyDisk, SizeQueriesThatFailMidRunEndTheRunSoundly) {
@@ -271,7 +273,7 @@ TEST_F(FaultyDisk, SizeQueriesThatFailMidRunEndTheRunSoundly) {
   }
   const int shown = progress_lines(o.run.out);
   SCOPED_TRACE("ended after " + std::to_string(shown) + " blocks");
-  EXPECT_LT(shown, kBlocks);
+  EXPECT_LE(shown, kBlocks);
   expect_outcome(o, failed_at(shown + 1), "F6500: READ(in.dat)");
 }
 
