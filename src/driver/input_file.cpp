@@ -196,7 +196,9 @@ inline std::int32_t next_mapped_block() {
 
 // The next block when the window cannot hand it out: from the next
 // window, or, when there is none or the block's pages could not all be
-// read, from read() on, which then reads the rest of the file.
+// read, from read() on, which then reads the rest of the file. Out of
+// line, once a window, so that the block handed out where it lies is a
+// few instructions.
 [[gnu::noinline]] std::int32_t next_block_elsewhere() {
   const off_t offset = input.window_offset + static_cast<off_t>(input.next);
   if (input.next + kBlockSize <= input.blocks_end || !map_window_at(offset)) {
