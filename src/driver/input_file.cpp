@@ -75,28 +75,35 @@ int read_one_by_one(std::size_t size, int error) {
   return error;
 }
 
+// Reads until the chunk holds the block in hand whole, or the file ends:
+// 0, or the errno of a failed read.
+int fill_block_in_hand() {
+  const std::size_t left = input.chunk_end - input.chunk_begin;
+  // What is left of a block that came in part moves to the front, so
+  // every block lies whole in the chunk.
+  std::memmove(chunk, chunk + input.chunk_begin, left);
+  input.chunk_begin = 0;
+  input.chunk_end = left;
+  while (input.chunk_end < kBlockSize && !input.ended) {
+    if (input.failed != 0) return input.failed;
+    std::size_t size = kChunkSize - input.chunk_end;
+    if (!input.may_wait && size > kFileReadSize) size = kFileReadSize;
+    const ReadResult r = read_some(input.fd, chunk + input.chunk_end, size, input.may_wait);
+    if (r.error != 0) {
+      // A pipe's failed read cannot be asked again.
+      if (input.may_wait || r.error == kGivenUp) return r.error;
+      if (const int error = read_one_by_one(size, r.error); error != 0) return error;
+      continue;
+    }
+    if (r.count == 0) input.ended = true;
+    input.chunk_end += r.count;
+  }
+  return 0;
+}
+
 std::int32_t read_chunked_block() {
   if (input.chunk_end - input.chunk_begin < kBlockSize) {
-    const std::size_t left = input.chunk_end - input.chunk_begin;
-    // What is left of a block that came in part moves to the front, so
-    // every block lies whole in the chunk.
-    std::memmove(chunk, chunk + input.chunk_begin, left);
-    input.chunk_begin = 0;
-    input.chunk_end = left;
-    while (input.chunk_end < kBlockSize && !input.ended) {
-      if (input.failed != 0) return input.failed;
-      std::size_t size = kChunkSize - input.chunk_end;
-      if (!input.may_wait && size > kFileReadSize) size = kFileReadSize;
-      const ReadResult r = read_some(input.fd, chunk + input.chunk_end, size, input.may_wait);
-      if (r.error != 0) {
-        // A pipe's failed read cannot be asked again.
-        if (input.may_wait || r.error == kGivenUp) return r.error;
-        if (const int error = read_one_by_one(size, r.error); error != 0) return error;
-        continue;
-      }
-      if (r.count == 0) input.ended = true;
-      input.chunk_end += r.count;
-    }
+    if (const int error = fill_block_in_hand(); error != 0) return error;
     if (input.chunk_end < kBlockSize) return -1;
   }
   BLKBUF.point_at(chunk + input.chunk_begin);
