@@ -31,7 +31,10 @@ struct RecordStep {
 };
 
 RecordStep record_step() {
-  return {console.line == LineState::kOpen ? kLineEnd : std::string_view{},
+  // The empty text of a literal: its bytes are somewhere, as a copy of
+  // them needs, even none.
+  constexpr std::string_view kNoLineEnd = "";
+  return {console.line == LineState::kOpen ? kLineEnd : kNoLineEnd,
           console.line != LineState::kOpenContinuing};
 }
 
