@@ -20,21 +20,24 @@ endif()
 # checked variants of the C library's copying and formatting calls, a stack
 # protector, probes that keep the stack from jumping over its guard page, a
 # position-independent program, and the relocations made read-only once
-# resolved, all of them at start. bench/run.sh measures no difference with
-# them. The checked calls need optimisation, and the sanitizers check the
-# same things their own way.
+# resolved, all of them at start. The checked calls need optimisation, and
+# the sanitizers check the same things their own way. Every object is
+# compiled for a position-independent executable, the static libraries' as
+# well, since they only ever go into executables: CMake's
+# POSITION_INDEPENDENT_CODE would compile those for a shared library
+# (-fPIC), whose calls between functions cost 7% more instructions per
+# block. Under callgrind the stack protector costs 6 instructions per block
+# (under 1%) and the other flags none; bench/run.sh's timings show no
+# difference beyond their noise.
 if(PREFSCAN_HARDENING)
-  include(CheckPIESupported)
-  check_pie_supported(LANGUAGES CXX)
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-  add_compile_options(-fstack-protector-strong -fstack-clash-protection)
+  add_compile_options(-fPIE -fstack-protector-strong -fstack-clash-protection)
   if(NOT PREFSCAN_SANITIZE)
     # A compiler that defines _FORTIFY_SOURCE itself would warn of the
     # second definition.
     add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
                         $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   endif()
-  add_link_options(LINKER:-z,relro LINKER:-z,now)
+  add_link_options(-pie LINKER:-z,relro LINKER:-z,now)
 endif()
 
 # The program's objects name the source directory nowhere, so the same
