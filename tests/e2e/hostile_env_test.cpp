@@ -32,8 +32,10 @@ namespace {
 
 // The program acts on SIGINT, SIGTERM and SIGHUP at once, also in a wait,
 // and its watchdog ends it 2 s after the signal whatever it is doing; one
-// more second allows for a loaded machine.
-constexpr std::chrono::milliseconds kGoneAfterSignal{3000};
+// more second, scaled, allows for a loaded machine.
+std::chrono::milliseconds gone_after_signal() {
+  return std::chrono::milliseconds(2000) + scaled(std::chrono::milliseconds(1000));
+}
 
 // Empty when every line of `listing` is a header, an empty line or a date
 // line and ends in CR LF; otherwise the first line that is not.
@@ -324,7 +326,7 @@ TEST(HostileEnvironment, SigtermEndsARunBlockedInAWaitForSomeoneElse) {
     }
     ASSERT_TRUE(run.wait_until_waiting(SIGTERM)) << "the run never waited";
     run.send(SIGTERM);
-    const RunResult r = run.wait_within(kGoneAfterSignal);
+    const RunResult r = run.wait_within(gone_after_signal());
     EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << "exit status " << r.exit_status << "\n" << r.err;
     c.check(dir, r);
   }
