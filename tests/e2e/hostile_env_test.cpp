@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "expected_output.h"
 #include "report_shape.h"
 #include "run_prefscan.h"
+#include "shared_listing.h"
 
 namespace prefscan::testing {
 namespace {
@@ -35,24 +35,6 @@ namespace {
 // more second, scaled, allows for a loaded machine.
 std::chrono::milliseconds gone_after_signal() {
   return std::chrono::milliseconds(2000) + scaled(std::chrono::milliseconds(1000));
-}
-
-// Empty when every line of `listing` is a header, an empty line or a date
-// line and ends in CR LF; otherwise the first line that is not.
-std::string first_malformed_line(const std::string& listing) {
-  static const std::regex kDateLine(R"(\d{4}\.\d\d\.\d\d \([ \d]{2}\d\) \d\d:\d\d:\d\d)");
-  static const std::string kHeader = kListingHeader.substr(0, kListingHeader.find("\r\n"));
-  std::size_t start = 0;
-  while (start < listing.size()) {
-    const std::size_t end = listing.find("\r\n", start);
-    if (end == std::string::npos) return listing.substr(start) + " (no line end)";
-    const std::string line = listing.substr(start, end - start);
-    if (line != kHeader && !line.empty() && !std::regex_match(line, kDateLine)) {
-      return line;
-    }
-    start = end + 2;
-  }
-  return "";
 }
 
 // A listing that a failed or stopped run left: the start of the good run's
@@ -174,15 +156,6 @@ class IgnoreSigpipe {
   struct sigaction saved_{};
 };
 
-// Block `i` of run `run`: a listed block whose date line tells both.
-std::string numbered_block(int run, int i) {
-  const int day = 1 + i % 365;
-  const int hour = i / 365;
-  const int minute = i % 60;
-  return BlockBuilder::type9({1, run, day / 100, day / 10 % 10, day % 10, hour / 10, hour % 10,
-                              minute / 10, minute % 10, 0, run});
-}
-
 TEST(HostileEnvironment, RunsInOneDirectoryTakeTurnsOnTheListing) {
   constexpr int kRuns = 3;
   constexpr int kBlocks = 2000;
@@ -245,12 +218,7 @@ TEST(HostileEnvironment, RunsInOneDirectoryTakeTurnsOnTheListing) {
   const std::string listing = dir.read("preflist.g");
   EXPECT_EQ(first_malformed_line(listing), "");
   // Whatever the order in which the runs took their turns.
-  std::vector<int> order{0, 1, 2};
-  bool matched = false;
-  do {
-    matched = listing == alone[order[0]] + alone[order[1]] + alone[order[2]];
-  } while (!matched && std::next_permutation(order.begin(), order.end()));
-  EXPECT_TRUE(matched) << "the listing is not the three runs' listings one after another";
+  EXPECT_TRUE(holds_each_run_whole(listing, alone));
 }
 
 // ---------------------------------------------------------------------------
