@@ -8,8 +8,8 @@
 
 #include "platform/io.h"
 
-#ifndef PREFSCAN_VERSION
-#error "PREFSCAN_VERSION, the project's version, is set by the build"
+#if !defined(PREFSCAN_VERSION) || !defined(PREFSCAN_COPYRIGHT)
+#error "the build sets PREFSCAN_VERSION and PREFSCAN_COPYRIGHT from project() and LICENSE"
 #endif
 
 namespace prefscan {
@@ -43,6 +43,11 @@ constexpr std::string_view kUsage =
     "\n"
     "See prefscan(1).\n";
 
+constexpr std::string_view kVersion =
+    "prefscan " PREFSCAN_VERSION "\n" PREFSCAN_COPYRIGHT
+    "\n"
+    "License: MIT. Free to use, copy, modify and distribute with this notice; no warranty.\n";
+
 int write_text(std::string_view text) {
   const int error = write_all(STDOUT_FILENO, text).error;
   if (error == 0) return 0;
@@ -58,7 +63,7 @@ std::optional<int> answer_option(int argc, char** argv) {
   if (argc < 2) return std::nullopt;
   const std::string_view first = argv[1];
   if (first == "--help") return write_text(kUsage);
-  if (first == "--version") return write_text("prefscan " PREFSCAN_VERSION "\n");
+  if (first == "--version") return write_text(kVersion);
   return std::nullopt;
 }
 

@@ -254,7 +254,7 @@ TEST_F(DialogueTest, CharacterDeviceGivesItsAnswerInOneRead) {
   setup.stdin_fd = zero;
   Child run = start_prefscan(dir_, {}, setup);
   close(zero);
-  const RunResult r = run.wait_within(std::chrono::seconds(20));
+  const RunResult r = run.wait_within(scaled(std::chrono::seconds(20)));
   EXPECT_FALSE(r.timed_out) << "the request read /dev/zero for a line feed";
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_EQ(r.out, kRequest);

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "expected_output.h"
 #include "fault_fs.h"
 #include "report_shape.h"
 #include "run_prefscan.h"
 #include "same_bytes.h"
-#include "time_scale.h"
 
 namespace prefscan::testing {
 namespace {

@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,31 +25,16 @@
 #include "expected_output.h"
 #include "report_shape.h"
 #include "run_prefscan.h"
+#include "shared_listing.h"
 
 namespace prefscan::testing {
 namespace {
 
 // The program acts on SIGINT, SIGTERM and SIGHUP at once, also in a wait,
 // and its watchdog ends it 2 s after the signal whatever it is doing; one
-// more second allows for a loaded machine.
-constexpr std::chrono::milliseconds kGoneAfterSignal{3000};
-
-// Empty when every line of `listing` is a header, an empty line or a date
-// line and ends in CR LF; otherwise the first line that is not.
-std::string first_malformed_line(const std::string& listing) {
-  static const std::regex kDateLine(R"(\d{4}\.\d\d\.\d\d \([ \d]{2}\d\) \d\d:\d\d:\d\d)");
-  static const std::string kHeader = kListingHeader.substr(0, kListingHeader.find("\r\n"));
-  std::size_t start = 0;
-  while (start < listing.size()) {
-    const std::size_t end = listing.find("\r\n", start);
-    if (end == std::string::npos) return listing.substr(start) + " (no line end)";
-    const std::string line = listing.substr(start, end - start);
-    if (line != kHeader && !line.empty() && !std::regex_match(line, kDateLine)) {
-      return line;
-    }
-    start = end + 2;
-  }
-  return "";
+// more second, scaled, allows for a loaded machine.
+std::chrono::milliseconds gone_after_signal() {
+  return std::chrono::milliseconds(2000) + scaled(std::chrono::milliseconds(1000));
 }
 
 // A listing that a failed or stopped run left: the start of the good run's
@@ -234,12 +218,7 @@ TEST(HostileEnvironment, RunsInOneDirectoryTakeTurnsOnTheListing) {
   const std::string listing = dir.read("preflist.g");
   EXPECT_EQ(first_malformed_line(listing), "");
   // Whatever the order in which the runs took their turns.
-  std::vector<int> order{0, 1, 2};
-  bool matched = false;
-  do {
-    matched = listing == alone[order[0]] + alone[order[1]] + alone[order[2]];
-  } while (!matched && std::next_permutation(order.begin(), order.end()));
-  EXPECT_TRUE(matched) << "the listing is not the three runs' listings one after another";
+  EXPECT_TRUE(holds_each_run_whole(listing, alone));
 }
 
 // A run waits for its turn on the listing only when it first writes to
@@ -280,7 +259,7 @@ TEST(HostileEnvironment, RunWaitingAtItsPromptKeepsNoOtherRunWaiting) {
   ASSERT_TRUE(first.wait_until_waiting());
 
   Child second = start_prefscan(dir, {"second.dat"});
-  const RunResult second_result = second.wait_within(std::chrono::seconds(20));
+  const RunResult second_result = second.wait_within(scaled(std::chrono::seconds(20)));
   EXPECT_FALSE(second_result.timed_out) << "the second run waited behind the first one's prompt";
   EXPECT_EQ(second_result.exit_status, 0) << second_result.err;
 
@@ -422,7 +401,7 @@ TEST(HostileEnvironment, SigtermEndsARunBlockedInAWaitForSomeoneElse) {
     }
     ASSERT_TRUE(run.wait_until_waiting(SIGTERM)) << "the run never waited";
     run.send(SIGTERM);
-    const RunResult r = run.wait_within(kGoneAfterSignal);
+    const RunResult r = run.wait_within(gone_after_signal());
     EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << "exit status " << r.exit_status << "\n" << r.err;
     c.check(dir, r);
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "block_builder.h"
@@ -28,6 +29,11 @@ TEST(LargeFile, LastBlockPastFourGibibytesIsDecodedAndListed) {
 
   RunOptions to_file;
   to_file.stdout_path = dir.file("out.txt");
+  // Reading the hole makes the kernel fill 4 GiB of page cache with zeros:
+  // under a second on a quiet machine with its memory at hand, 12 s on a
+  // virtual machine whose host must first supply the memory, and more when
+  // the machine is busy as well.
+  to_file.deadline = scaled(std::chrono::minutes(5));
   const RunResult r = run_prefscan(dir, {"big.dat"}, to_file);
   EXPECT_EQ(r.exit_status, 0) << r.err;
   // 1048576 blocks of the hole, then block 1048577.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,20 @@ void expect_usage_text(const std::string& out) {
 // Each option as the first argument answers on standard output and ends
 // with status 0, whatever follows it and whatever standard input holds; no
 // file is read, made or changed, the listing least of all.
+// The copyright line of the LICENSE file in the sources.
+std::string license_copyright_line() {
+  std::istringstream license(read_file(PREFSCAN_SOURCE_DIR "/LICENSE"));
+  for (std::string line; std::getline(license, line);) {
+    if (line.starts_with("Copyright (c) ")) return line;
+  }
+  return "no copyright line in LICENSE";
+}
+
 TEST(Options, HelpAndVersionAnswerAndTouchNothing) {
-  const std::string version_line = std::string("prefscan ") + PREFSCAN_VERSION + "\n";
+  // The version of project(), the notice of LICENSE, the license's name.
+  const std::string version_text =
+      std::string("prefscan ") + PREFSCAN_VERSION + "\n" + license_copyright_line() +
+      "\nLicense: MIT. Free to use, copy, modify and distribute with this notice; no warranty.\n";
   struct Case {
     std::vector<std::string> args;
     bool help;
@@ -71,7 +84,7 @@ TEST(Options, HelpAndVersionAnswerAndTouchNothing) {
       if (c.help) {
         expect_usage_text(r.out);
       } else {
-        EXPECT_EQ(r.out, version_line) << what;
+        EXPECT_EQ(r.out, version_text) << what;
       }
       EXPECT_EQ(r.err, "") << what;
       EXPECT_EQ(r.exit_status, 0) << what;

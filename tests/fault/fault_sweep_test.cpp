@@ -778,11 +778,11 @@ TEST(WayOut, WatchdogEndsAHangingWayOutByTheFirstSignal) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   const auto took = steady_clock::now() - hang_start;
-  const ChildResult r = run.wait_within(std::chrono::seconds(5));
+  const ChildResult r = run.wait_within(scaled(std::chrono::seconds(5)));
   EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << "exit status " << r.exit_status;
   // One more second than the grace, for the time the test takes to see
   // the end; two more for a loaded machine.
-  EXPECT_LT(took, kGrace + std::chrono::seconds(3))
+  EXPECT_LT(took, kGrace + scaled(std::chrono::seconds(3)))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -196,6 +197,29 @@ bool ScratchDir::exists(const std::string& name) const {
   struct stat st;
   return lstat(file(name).c_str(), &st) == 0;
 }
+
+double time_scale() {
+  static const double scale = [] {
+    const char* text = std::getenv("PREFSCAN_TEST_TIME_SCALE");
+    if (text == nullptr || *text == '\0') return 1.0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (*end != '\0' || !(value > 0) || value > 1000) {
+      std::fprintf(stderr, "PREFSCAN_TEST_TIME_SCALE=%s is not a number above 0 and up to 1000\n",
+                   text);
+      std::exit(2);
+    }
+    return value;
+  }();
+  return scale;
+}
+
+milliseconds scaled(milliseconds limit) {
+  return milliseconds(
+      static_cast<milliseconds::rep>(static_cast<double>(limit.count()) * time_scale()));
+}
+
+milliseconds child_deadline() { return scaled(milliseconds(30'000)); }
 
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

@@ -41,9 +41,18 @@ class ScratchDir {
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 
-// Far beyond any run of the tests' inputs, even on a loaded machine: only a
-// child that waits for something that never comes reaches it.
-inline constexpr std::chrono::milliseconds kChildDeadline{30'000};
+// A time limit of the tests catches a hang, not slowness. Each one is far
+// beyond what it limits on a quiet machine, and all of them are multiplied
+// by PREFSCAN_TEST_TIME_SCALE (a number above 0, 1 when unset or empty) on a
+// machine that is slow or busy, or when the program runs under a sanitizer
+// or valgrind. A value that is not such a number ends the test program.
+double time_scale();
+std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
+
+// The deadline of a child unless its test sets one: 30 s, scaled. The
+// tests' runs take milliseconds; only a child that waits for something
+// that never comes reaches it.
+std::chrono::milliseconds child_deadline();
 
 struct ChildSetup {
   // Standard input: a regular file holding `stdin_bytes`, unless `stdin_fd`
@@ -65,7 +74,7 @@ struct ChildSetup {
   // system calls. False (with errno set) fails the test and ends the child.
   std::function<bool()> in_child;
   // From the start of the child.
-  std::chrono::milliseconds deadline = kChildDeadline;
+  std::chrono::milliseconds deadline = child_deadline();
 };
 
 struct ChildResult {

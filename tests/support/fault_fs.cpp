@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "time_scale.h"
+#include "child_process.h"
 
 namespace prefscan::testing {
 namespace {

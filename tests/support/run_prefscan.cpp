@@ -26,6 +26,7 @@ RunResult run_prefscan(const ScratchDir& dir, const std::vector<std::string>& ar
   setup.stdin_bytes = options.stdin_bytes;
   setup.close_stdin = options.no_stdin;
   setup.in_child = options.in_child;
+  setup.deadline = options.deadline;
   int out = -1;
   if (!options.stdout_path.empty()) {
     out = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

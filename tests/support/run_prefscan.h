@@ -2,6 +2,7 @@
 // captures every byte it writes, for end-to-end tests.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct RunOptions {
   bool unprivileged = false;
   // Runs in the child just before the exec (see ChildSetup::in_child).
   std::function<bool()> in_child;
+  // From the start of the run (see child_deadline()).
+  std::chrono::milliseconds deadline = child_deadline();
 };
 
 using RunResult = ChildResult;

@@ -19,7 +19,6 @@
 
 #include "child_process.h"
 #include "same_bytes.h"
-#include "time_scale.h"
 
 namespace prefscan::testing {
 namespace {
