@@ -31,9 +31,9 @@ struct RecordStep {
 };
 
 RecordStep record_step() {
-  // The empty text of a literal: its bytes are somewhere, as a copy of
-  // them needs, even none.
-  constexpr std::string_view kNoLineEnd = "";
+  // No line end: none of kLineEnd's bytes, which still lie somewhere, as a
+  // copy of them needs even when it copies none.
+  constexpr std::string_view kNoLineEnd = kLineEnd.substr(kLineEnd.size());
   return {console.line == LineState::kOpen ? kLineEnd : kNoLineEnd,
           console.line != LineState::kOpenContinuing};
 }
