@@ -137,6 +137,10 @@ FaultFsMount::FaultFsMount(const FaultFsSetup& setup) {
   error_ = said_mounted ? "faultfs could not mount (exit status " + std::to_string(r.exit_status) +
                               "): " + r.err
                         : "faultfs did not mount in time: " + r.err;
+  // Nothing is mounted and the daemon is gone: the end of the mount has
+  // nothing to check, and a daemon that could not mount is no failure of
+  // the test that asked (it skips, or fails saying why).
+  daemon_.reset();
 }
 
 FaultFsMount::~FaultFsMount() {
