@@ -143,20 +143,29 @@ declare -A folios t_null t_file t_cat c_cat c_null u_null s_null u_file s_file r
 drop_cache() { dd if="$1" iflag=nocache count=0 status=none; }
 # timed_pair NAME FILE OUT_PREFSCAN OUT_CAT LISTING_LINES PREPARE...: one timed run of
 # prefscan >/dev/null and one of cat over FILE, each just after the command PREPARE has run;
-# their wall times are added to OUT_PREFSCAN and OUT_CAT.
+# their wall times are added to OUT_PREFSCAN and OUT_CAT. Which of the two goes first alternates
+# from one call to the next: what the first leaves behind (pages freed, the disk's own cache)
+# would otherwise favour the second every time.
+pair_calls=0
 timed_pair() {
   local name="$1" in="$2" out_p="$3" out_c="$4" want="$5"
   shift 5
-  local wall rss status user sys
-  "$@"
-  rm -f "$scratch/preflist.g"
-  read -r wall rss status user sys < <("$timed" -C "$scratch" -- "$prefscan" "$in")
-  check "prefscan >/dev/null ($name)" "$status" "$want"
-  echo "$wall" >>"$out_p"
-  "$@"
-  read -r wall rss status user sys < <("$timed" -C "$scratch" -- cat "$in")
-  if [[ "$status" != 0 ]]; then echo "CHECK FAILED: cat exit status $status ($name)" >&2; failed=1; fi
-  echo "$wall" >>"$out_c"
+  local wall rss status user sys who
+  local order=(prefscan cat)
+  if ((pair_calls++ % 2)); then order=(cat prefscan); fi
+  for who in "${order[@]}"; do
+    "$@"
+    if [[ "$who" == prefscan ]]; then
+      rm -f "$scratch/preflist.g"
+      read -r wall rss status user sys < <("$timed" -C "$scratch" -- "$prefscan" "$in")
+      check "prefscan >/dev/null ($name)" "$status" "$want"
+      echo "$wall" >>"$out_p"
+    else
+      read -r wall rss status user sys < <("$timed" -C "$scratch" -- cat "$in")
+      if [[ "$status" != 0 ]]; then echo "CHECK FAILED: cat exit status $status ($name)" >&2; failed=1; fi
+      echo "$wall" >>"$out_c"
+    fi
+  done
 }
 t_cold=""; t_cold_cat=""; t_sparse=""; t_sparse_cat=""
 for mib in $sizes; do
@@ -255,6 +264,9 @@ if [[ -n "$t_cold" ]]; then
     "$t_sparse" "" "$(calc %.6f "$t_sparse / $t_sparse_cat")"
   echo "  cold: the copy's pages dropped from the page cache before each run;"
   echo "  sparse: a file of one hole, made afresh before each run"
+  for kind in cold sparse; do
+    echo "  $kind rounds (s): prefscan $(tr '\n' ' ' <"$scratch/$kind")/ cat $(tr '\n' ' ' <"$scratch/${kind}_cat")"
+  done
 fi
 echo
 echo "processor time per block (median ns; rusage, so coarse on small inputs)"
