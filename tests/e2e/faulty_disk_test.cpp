@@ -90,14 +90,7 @@ void expect_outcome(const Outcome& got, const Outcome& expected, const std::stri
 }
 
 // The progress lines of a run's standard output.
-int progress_lines(const std::string& out) {
-  int n = 0;
-  for (std::size_t at = out.find("rec #"); at != std::string::npos;
-       at = out.find("rec #", at + 1)) {
-    ++n;
-  }
-  return n;
-}
+int progress_lines(const std::string& out) { return count_of(out, "rec #"); }
 
 bool any_failed_read_of(const std::vector<FsRequest>& requests, std::uint64_t begin,
                         std::uint64_t end) {

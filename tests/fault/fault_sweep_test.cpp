@@ -138,14 +138,7 @@ std::string no_space_or_refused(int error) {
 
 // The date lines of a listing that starts with the header (every block
 // of the input is listed, on 2004.02.29).
-int date_lines(const std::string& listing) {
-  int n = 0;
-  for (std::size_t at = listing.find("2004.02.29 ( 60) "); at != std::string::npos;
-       at = listing.find("2004.02.29 ( 60) ", at + 1)) {
-    ++n;
-  }
-  return n;
-}
+int date_lines(const std::string& listing) { return count_of(listing, "2004.02.29 ( 60) "); }
 
 class FaultSweep : public ::testing::Test {
  protected:

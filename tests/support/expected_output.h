@@ -44,6 +44,16 @@ inline std::string numbered_blocks(int count, int run = 0) {
   return input;
 }
 
+// How many times `what` stands in `text`: the progress lines of a run's
+// output, the date lines of a listing.
+inline int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 // The end of standard output after a progress line or an echo: the owed
 // line end, the stop message, and the line end the end of the run adds.
 inline const std::string kStopAfterOpenLine = "\r\nStop - Program terminated.\r\n\r\n";

@@ -157,12 +157,6 @@ ssize_t signal_at_first_write(int fd, const void* buffer, size_t size) {
   return ::write(fd, buffer, size);
 }
 
-int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST(Driver, SignalJustBeforeAWriteOfHeldBytesCostsThemNothing) {
   struct Case {
     const char* what;
@@ -181,10 +175,10 @@ TEST(Driver, SignalJustBeforeAWriteOfHeldBytesCostsThemNothing) {
     });
     EXPECT_TRUE(r.ended_by_signal(SIGTERM)) << c.what << ": " << r.exit_status << r.err;
     const std::string listing = dir.read("preflist.g");
-    const int listed = count_of(listing, testing::kListedLine);
+    const int listed = testing::count_of(listing, testing::kListedLine);
     EXPECT_EQ(listing, listing_of_listed_blocks(listed)) << c.what;
     EXPECT_GE(listed, c.blocks_before) << c.what;
-    EXPECT_EQ(count_of(r.out, "Decoding preface:"), listed) << c.what;
+    EXPECT_EQ(testing::count_of(r.out, "Decoding preface:"), listed) << c.what;
     EXPECT_TRUE(r.out.ends_with("\r\r\n")) << c.what;
   }
 }
