@@ -1,9 +1,8 @@
 #include "driver/input_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "driver/state.h"
@@ -158,6 +157,9 @@ bool map_window_at(off_t offset) {
   return true;
 }
 
+// Reads one byte where it lies, for what reading it does to the page.
+void touch(const char* byte) { static_cast<void>(*static_cast<const volatile char*>(byte)); }
+
 // Whether the block at input.next can be handed out where it lies: one
 // byte of every page it lies on, and of the page after it, has been read
 // without a fault. Nothing looks at a mapped block before this: a page that
@@ -168,8 +170,6 @@ bool map_window_at(off_t offset) {
 // whether the file still goes on past the block: when the file has been
 // cut inside the block, the block's own page reads as zeros past the new
 // end, but every page after it fails.
-void touch(const char* byte) { static_cast<void>(*static_cast<const volatile char*>(byte)); }
-
 bool mapped_block_readable() {
   const std::size_t page = input.page;
   const std::size_t after = (input.next + kBlockSize + page - 1) & ~(page - 1);

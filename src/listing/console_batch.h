@@ -45,6 +45,15 @@ bool console_failure_ends_run(int error);
 // `where`; otherwise returns.
 void check_console_write(int error, std::source_location where);
 
+// Writes the batch as the records would have been written one by one. When
+// `checked`, a record whose bytes are refused in a way that ends the run
+// ends it, reported at that record's statement, and no later record is
+// written; otherwise the rest of that record is lost and the batch goes on
+// with the next record, as the next record's own write would have. The
+// records stay held until they are written: a signal acted on inside the
+// write ends the run through the end-of-run rule, which goes on from where
+// this write stands. The batch is empty after, whatever happened, so no
+// byte is written twice.
 void write_batch(bool checked);
 
 // Room at the end of the batch for a record of `n` bytes. What the batch
@@ -63,15 +72,5 @@ inline void batch_record(std::size_t n, std::source_location where) {
   console.record[console.records++] = {static_cast<std::uint32_t>(console.held), where};
   console.held += n;
 }
-
-// Writes the batch as the records would have been written one by one. When
-// `checked`, a record whose bytes are refused in a way that ends the run
-// ends it, reported at that record's statement, and no later record is
-// written; otherwise the rest of that record is lost and the batch goes on
-// with the next record, as the next record's own write would have. The
-// records stay held until they are written: a signal acted on inside the
-// write ends the run through the end-of-run rule, which goes on from where
-// this write stands. The batch is empty after, whatever happened, so no
-// byte is written twice.
 
 }  // namespace prefscan
